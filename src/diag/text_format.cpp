@@ -1,0 +1,25 @@
+#include "diag/text_format.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace selvane {
+
+int vformat_into(char* buf, int size, const char* format, va_list args) {
+    if (size <= 0) return 0;
+    int n = std::vsnprintf(buf, size, format, args);
+    if (n < 0) {
+        buf[0] = '\0';
+        return 0;
+    }
+    return n < size ? n : size - 1;
+}
+
+std::string vformat_cut(int size, const char* format, va_list args) {
+    std::vector<char> buf(size > 0 ? size : 1);
+    int n = vformat_into(buf.data(), static_cast<int>(buf.size()), format, args);
+    return std::string(buf.data(), n);
+}
+
+} // namespace selvane

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdarg>
+#include <string>
+
+namespace selvane {
+
+// printf-style formatting into buf of size characters: a longer text is cut
+// (the last character is always the zero byte), never written past the buffer.
+// Returns the length of the text stored.
+int vformat_into(char* buf, int size, const char* format, va_list args);
+std::string vformat_cut(int size, const char* format, va_list args);
+
+} // namespace selvane

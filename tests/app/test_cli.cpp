@@ -1,0 +1,135 @@
+#include "app/cli/cli_app.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace selvane::cli;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliRun {
+    int status;
+    std::string out, err;
+};
+
+class CliTest : public ::testing::Test {
+  protected:
+    CliTest() {
+        dir = fs::temp_directory_path() /
+              ("selvane-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::create_directories(dir);
+        write("bus.json", R"({"nodes": [{"adr": "1234", "type": "0100", "raw": "D0 84"},
+                                        {"adr": "0042", "registers": {"1082": "07"}}]})");
+    }
+    ~CliTest() override { fs::remove_all(dir); }
+
+    std::string write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+        return (dir / name).string();
+    }
+
+    CliRun run(std::vector<std::string> args) {
+        args.insert(args.begin(), "selvane-cli");
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        int status = cli_main(static_cast<int>(argv.size()), argv.data());
+        std::string out = testing::internal::GetCapturedStdout();
+        return {status, out, testing::internal::GetCapturedStderr()};
+    }
+
+    std::string sim() { return "--adapter=sim:" + (dir / "bus.json").string(); }
+
+    fs::path dir;
+};
+
+TEST_F(CliTest, RunsEveryBusCommandInOrder) {
+    auto r = run({sim(), "-e", "list", "-e", "reset", "-e", "search 0 FFFF", "-e", "search 2000 FFFF",
+                  "-e", "read-reg 42 1082", "-e", "write-reg 1234 1041 5a", "-e",
+                  "read-reg 1234 1041", "-e", "trigger 0 1 0 100", "-e", "read 1234 0"});
+    EXPECT_EQ(r.status, EXIT_OK) << r.err;
+    EXPECT_EQ(r.out, "list: 'Seriell-ZX' 1 [Seriell-ZX]; 'FT232R USB UART' 0 []\n"
+                     "reset: 255\n"
+                     "search 0 FFFF: 0\n"
+                     "search 2000 FFFF: 1\n"
+                     "read-reg 42 1082: 7\n"
+                     "write-reg 1234 1041 5a: 0\n"
+                     "read-reg 1234 1041: 90\n"
+                     "trigger 0 1 0 100: 0\n"
+                     "read 1234 0: 0 D0 84\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(CliTest, CommandFileSkipsCommentsAndBlankLines) {
+    auto file = write("cmds.txt", "# idle first\nreset\n\n  read 1234 6\n");
+    auto r = run({sim(), "-f", file});
+    EXPECT_EQ(r.status, EXIT_OK) << r.err;
+    EXPECT_EQ(r.out, "reset: 255\nread 1234 6: 0 D0 84 FF FF FF FF FF FF\n");
+}
+
+TEST_F(CliTest, FailedCommandStopsTheRun) {
+    auto r = run({sim(), "-e", "read-reg 5555 1082", "-e", "reset"});
+    EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
+    EXPECT_EQ(r.out, "read-reg 5555 1082: -1\n");
+    EXPECT_NE(r.err.find("'read-reg 5555 1082' failed"), std::string::npos);
+}
+
+TEST_F(CliTest, UsageErrorsComeBeforeTheBusIsTouched) {
+    const std::vector<std::vector<std::string>> cases = {
+        {sim()},
+        {sim(), "-e", "reset", "-e", "read 1234 3"},
+        {sim(), "-e", "bogus"},
+        {"--adapter", "serial", "-e", "reset"},
+        {sim(), "--pace", "-1", "-e", "reset"},
+        {sim(), "--colour", "-e", "reset"},
+        {sim(), "-f", (dir / "missing.txt").string()},
+    };
+    for (const auto& args : cases) {
+        auto r = run(args);
+        EXPECT_EQ(r.status, EXIT_USAGE) << args.back();
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("Commands:"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(CliTest, LinkThatCannotOpenEndsWith255) {
+    auto none = write("none.json", R"({"adapters": []})");
+    auto r = run({"--adapter=sim:" + none, "-e", "reset"});
+    EXPECT_EQ(r.status, EXIT_NO_LINK);
+    EXPECT_EQ(r.err, "Error: No Interface 'Seriell-ZX' found!\n");
+
+    auto broken = write("broken.json", R"({"nodes": [{"adr": "12G4"}]})");
+    r = run({"--adapter=sim:" + broken, "-e", "reset"});
+    EXPECT_EQ(r.status, EXIT_NO_LINK);
+    EXPECT_NE(r.err.find("broken.json"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("12G4"), std::string::npos) << r.err;
+
+    r = run({"--adapter=usb", "-e", "list", "-e", "reset"});
+    EXPECT_EQ(r.status, EXIT_NO_LINK);
+    EXPECT_NE(r.err.find("Error: No Interface 'Seriell-ZX' found!\n"), std::string::npos);
+}
+
+TEST_F(CliTest, WarningsOfTheLinkGoToStderrAndTheRunGoesOn) {
+    auto compat = write("compat.json", R"({"adapters": ["FT232R USB UART"]})");
+    auto r = run({"--adapter=sim:" + compat, "-e", "reset"});
+    EXPECT_EQ(r.status, EXIT_OK);
+    EXPECT_EQ(r.err, "Warning: No Interface 'Seriell-ZX' found, but compatible 'FT232R USB "
+                     "UART'!\nTrying to connect...\n");
+}
+
+TEST_F(CliTest, TraceShowsEveryExchangeWithItsTime) {
+    auto r = run({sim(), "--trace", "-e", "search 1234 1234"});
+    EXPECT_EQ(r.status, EXIT_OK);
+    std::istringstream lines(r.err);
+    std::vector<std::string> trace;
+    for (std::string l; std::getline(lines, l);) trace.push_back(l);
+    ASSERT_EQ(trace.size(), 9u * 8 + 1);
+    EXPECT_EQ(trace[0], "tx F0 rx F0 t=1.042 ms");
+    EXPECT_EQ(trace.back(), "tx FE rx F0 t=76.042 ms"); // the node pulls the read slot
+}
+
+} // namespace

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "bus/bus_crc.h"
+#include "link/ftdi_link.h"
+#include "support/test_support.h"
+#include "scripted_adapter.h"
+
+#include <gtest/gtest.h>
+
+namespace selvane::test {
+
+// A bus test on a scripted adapter with the link open.
+class ScriptedBusTest : public VirtualTimeTest {
+  protected:
+    ScriptedBusTest() {
+        ftdi_set_driver(&adapter);
+        EXPECT_EQ(ftdi_open(), 0);
+    }
+    ~ScriptedBusTest() override {
+        ftdi_link_reset();
+        ftdi_set_driver(nullptr);
+    }
+
+    // Makes a node answer reply (data bytes and their CRC appended) in the
+    // read slots from character index from on.
+    void answer_after(size_t from, std::vector<uint8_t> reply) {
+        uint32_t crc = BUS_CRC_START;
+        for (uint8_t b : reply) crc = crc16_fold(crc, b);
+        reply.push_back(crc & 0xFF);
+        reply.push_back((crc >> 8) & 0xFF);
+        adapter.echo = [from, reply](size_t i, uint8_t sent) -> int {
+            if (i < from || i >= from + 8 * reply.size()) return sent;
+            size_t k = i - from;
+            bool one = (reply[k / 8] >> (7 - k % 8)) & 1;
+            return one ? sent : (sent & 0xF0);
+        };
+    }
+
+    ScriptedAdapter adapter;
+};
+
+inline std::vector<uint8_t> with_crc(std::vector<uint8_t> bytes) {
+    uint32_t crc = BUS_CRC_START;
+    for (uint8_t b : bytes) crc = crc16_fold(crc, b);
+    bytes.push_back(crc & 0xFF);
+    bytes.push_back((crc >> 8) & 0xFF);
+    return bytes;
+}
+
+} // namespace selvane::test

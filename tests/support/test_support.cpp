@@ -1,0 +1,49 @@
+#include "support/test_support.h"
+
+#include <cstdio>
+
+namespace selvane::test {
+
+void RecordingReportSink::show(int level, const std::string& caption, const std::string& text) {
+    if (level == ERR_FATAL) {
+        // The process ends right after this; leave the text for death tests to match.
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        std::fflush(stderr);
+    }
+    std::lock_guard lock(mutex_);
+    reports_.push_back({level, caption, text});
+}
+
+std::vector<RecordedReport> RecordingReportSink::reports() {
+    std::lock_guard lock(mutex_);
+    return reports_;
+}
+
+void RecordingReportSink::clear() {
+    std::lock_guard lock(mutex_);
+    reports_.clear();
+}
+
+void RecordingSoundSink::play(SysSound sound) {
+    std::lock_guard lock(mutex_);
+    sounds_.push_back(sound);
+}
+
+std::vector<SysSound> RecordingSoundSink::sounds() {
+    std::lock_guard lock(mutex_);
+    return sounds_;
+}
+
+VirtualTimeTest::VirtualTimeTest() {
+    set_clock(&clock);
+    set_report_sink(&reports);
+    set_sound_sink(&sounds);
+}
+
+VirtualTimeTest::~VirtualTimeTest() {
+    set_clock(nullptr);
+    set_report_sink(nullptr);
+    set_sound_sink(nullptr);
+}
+
+} // namespace selvane::test

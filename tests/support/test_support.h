@@ -1,0 +1,63 @@
+#pragma once
+
+#include "diag/report.h"
+#include "diag/sound.h"
+#include "link/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace selvane::test {
+
+struct RecordedReport {
+    int level;
+    std::string caption;
+    std::string text;
+};
+
+// Records reports instead of showing them; a FATAL report still ends the
+// process, so tests reach those through death tests.
+class RecordingReportSink final : public ReportSink {
+  public:
+    bool has_active_window() override { return active_window; }
+    void show(int level, const std::string& caption, const std::string& text) override;
+    std::vector<RecordedReport> reports();
+    void clear();
+
+    bool active_window = false;
+
+  private:
+    std::mutex mutex_; // guards reports_
+    std::vector<RecordedReport> reports_;
+};
+
+class RecordingSoundSink final : public SoundSink {
+  public:
+    void play(SysSound sound) override;
+    std::vector<SysSound> sounds();
+
+  private:
+    std::mutex mutex_; // guards sounds_
+    std::vector<SysSound> sounds_;
+};
+
+// Installs a virtual clock and recording sinks for one test and removes them
+// afterwards, so every test starts from the same state.
+class VirtualTimeTest : public ::testing::Test {
+  protected:
+    VirtualTimeTest();
+    ~VirtualTimeTest() override;
+
+    double elapsed_ms() {
+        return std::chrono::duration<double, std::milli>(clock.elapsed()).count();
+    }
+
+    VirtualClock clock;
+    RecordingReportSink reports;
+    RecordingSoundSink sounds;
+};
+
+} // namespace selvane::test
