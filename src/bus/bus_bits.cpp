@@ -10,7 +10,9 @@ namespace {
 BusTraceHook trace_hook;
 }
 
-void bus_set_trace(BusTraceHook hook) { trace_hook = std::move(hook); }
+void bus_set_trace(BusTraceHook hook) {
+    trace_hook = std::move(hook);
+}
 
 int bus_bit(int bit) {
     uint8_t ch = bit ? BUS_CHAR_ONE : BUS_CHAR_ZERO;

@@ -57,7 +57,10 @@ int bus_read_length(int typ) {
 
 int bus_read(int16_t address, int typ, uint8_t* buf) {
     bus_crc = BUS_CRC_START;
+    // The report quotes the condition as written.
+    // clang-format off
     assert(typ==0 || typ==6 || typ==8);
+    // clang-format on
     send(typ);
     send16(address);
     send_crc();
@@ -67,7 +70,10 @@ int bus_read(int16_t address, int typ, uint8_t* buf) {
 
 int bus_trigger(int16_t address, int typ, int value, int duration_ms) {
     bus_crc = BUS_CRC_START;
+    // The report quotes the condition as written.
+    // clang-format off
     assert(typ==1 || typ==5);
+    // clang-format on
     clock().sleep_ms(50);
     send(typ);
     long long magnitude = value < 0 ? -static_cast<long long>(value) : value;

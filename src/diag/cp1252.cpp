@@ -10,7 +10,9 @@ namespace {
 // Code points of the bytes 0x80 to 0x9F; the five unassigned bytes map to the
 // C1 controls of the same value, as the Windows "best fit" tables do.
 constexpr std::array<char16_t, 32> high_block = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 char32_t byte_to_code_point(unsigned char b) {
     return b >= 0x80 && b < 0xA0 ? high_block[b - 0x80] : b;
@@ -40,7 +42,11 @@ void append_utf8(std::string& out, char32_t cp) {
 int decode_utf8(std::string_view text, size_t i, char32_t& cp) {
     auto b = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     unsigned char lead = b(i);
-    int len = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    int len = lead < 0x80         ? 1
+              : (lead >> 5) == 6  ? 2
+              : (lead >> 4) == 14 ? 3
+              : (lead >> 3) == 30 ? 4
+                                  : 0;
     if (len == 0 || i + len > text.size()) return 0;
     cp = len == 1 ? lead : lead & (0x7F >> len);
     for (int k = 1; k < len; ++k) {

@@ -38,9 +38,13 @@ StderrReportSink stderr_sink;
 std::atomic<ReportSink*> current_sink{&stderr_sink};
 } // namespace
 
-ReportSink& report_sink() { return *current_sink.load(); }
+ReportSink& report_sink() {
+    return *current_sink.load();
+}
 
-void set_report_sink(ReportSink* sink) { current_sink.store(sink ? sink : &stderr_sink); }
+void set_report_sink(ReportSink* sink) {
+    current_sink.store(sink ? sink : &stderr_sink);
+}
 
 const std::string& program_path() {
     static const std::string path = [] {
@@ -78,8 +82,8 @@ void err_report(int level, const char* format, ...) {
 }
 
 void err_assert(const char* condition, const char* file, int line) {
-    err_report(ERR_FATAL, "Fatal Error: ASSERTION FAILED:\n'%s'\n\nLine: %d, File: '%s'!", condition,
-               line, file);
+    err_report(ERR_FATAL, "Fatal Error: ASSERTION FAILED:\n'%s'\n\nLine: %d, File: '%s'!",
+               condition, line, file);
     std::_Exit(-1); // not reached: a FATAL report ends the program
 }
 

@@ -9,8 +9,12 @@ QuietSoundSink quiet_sink;
 std::atomic<SoundSink*> current_sink{&quiet_sink};
 } // namespace
 
-void set_sound_sink(SoundSink* sink) { current_sink.store(sink ? sink : &quiet_sink); }
+void set_sound_sink(SoundSink* sink) {
+    current_sink.store(sink ? sink : &quiet_sink);
+}
 
-void sys_beep(SysSound sound) { current_sink.load()->play(sound); }
+void sys_beep(SysSound sound) {
+    current_sink.load()->play(sound);
+}
 
 } // namespace selvane

@@ -10,7 +10,9 @@ TermQueue term_queue;
 
 namespace {
 
-int next(int pos) { return pos + 1 == TERM_RING_SIZE ? 0 : pos + 1; }
+int next(int pos) {
+    return pos + 1 == TERM_RING_SIZE ? 0 : pos + 1;
+}
 
 // Makes room for one character by dropping the oldest unread line, or, when
 // the ring holds a single unfinished line, its oldest character.
@@ -44,9 +46,13 @@ void reset(TermQueue& q, bool started) {
 
 } // namespace
 
-void term_start() { reset(term_queue, true); }
+void term_start() {
+    reset(term_queue, true);
+}
 
-void term_stop() { reset(term_queue, false); }
+void term_stop() {
+    reset(term_queue, false);
+}
 
 void term_printf(const char* format, ...) {
     char text[TERM_FORMAT_SIZE];

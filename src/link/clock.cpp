@@ -6,11 +6,17 @@
 
 namespace selvane {
 
-void RealClock::sleep(duration d) { std::this_thread::sleep_for(d); }
+void RealClock::sleep(duration d) {
+    std::this_thread::sleep_for(d);
+}
 
-Clock::duration RealClock::elapsed() { return std::chrono::steady_clock::now() - start_; }
+Clock::duration RealClock::elapsed() {
+    return std::chrono::steady_clock::now() - start_;
+}
 
-bool RealClock::wait(AutoResetEvent& event, duration timeout) { return event.wait_for(timeout); }
+bool RealClock::wait(AutoResetEvent& event, duration timeout) {
+    return event.wait_for(timeout);
+}
 
 std::chrono::system_clock::time_point RealClock::wall_time() {
     return std::chrono::system_clock::now();
@@ -24,7 +30,9 @@ void VirtualClock::sleep(duration d) {
     keep_pace();
 }
 
-Clock::duration VirtualClock::elapsed() { return duration(elapsed_ns_.load()); }
+Clock::duration VirtualClock::elapsed() {
+    return duration(elapsed_ns_.load());
+}
 
 bool VirtualClock::wait(AutoResetEvent& event, duration timeout) {
     if (event.try_wait()) return true;
@@ -69,8 +77,12 @@ RealClock real_clock;
 std::atomic<Clock*> current_clock{&real_clock};
 } // namespace
 
-Clock& clock() { return *current_clock.load(); }
+Clock& clock() {
+    return *current_clock.load();
+}
 
-void set_clock(Clock* c) { current_clock.store(c ? c : &real_clock); }
+void set_clock(Clock* c) {
+    current_clock.store(c ? c : &real_clock);
+}
 
 } // namespace selvane

@@ -48,9 +48,8 @@ class RealClock final : public Clock {
 // hardware would, 0.1 ten times faster.
 class VirtualClock final : public Clock {
   public:
-    explicit VirtualClock(double pace = 0.0,
-                          std::chrono::system_clock::time_point wall_start =
-                              std::chrono::system_clock::now());
+    explicit VirtualClock(double pace = 0.0, std::chrono::system_clock::time_point wall_start =
+                                                 std::chrono::system_clock::now());
 
     void sleep(duration d) override;
     duration elapsed() override;

@@ -52,7 +52,8 @@ class FtdiDriver {
     virtual FT_STATUS FT_SetTimeouts(FT_HANDLE h, uint32_t read_ms, uint32_t write_ms) = 0;
     virtual FT_STATUS FT_SetFlowControl(FT_HANDLE h, uint16_t mode, uint8_t xon, uint8_t xoff) = 0;
     // After success the driver signals event whenever characters arrive.
-    virtual FT_STATUS FT_SetEventNotification(FT_HANDLE h, uint32_t mask, AutoResetEvent* event) = 0;
+    virtual FT_STATUS FT_SetEventNotification(FT_HANDLE h, uint32_t mask,
+                                              AutoResetEvent* event) = 0;
     virtual FT_STATUS FT_SetLatencyTimer(FT_HANDLE h, uint8_t ms) = 0;
     virtual FT_STATUS FT_GetLatencyTimer(FT_HANDLE h, uint8_t* ms) = 0;
     virtual FT_STATUS FT_SetUSBParameters(FT_HANDLE h, uint32_t in_size, uint32_t out_size) = 0;

@@ -20,7 +20,9 @@ FtdiDriver& drv() {
     return *driver;
 }
 
-void purge_both() { drv().FT_Purge(ftdi_link.ftdi_handle, FT_PURGE_RX | FT_PURGE_TX); }
+void purge_both() {
+    drv().FT_Purge(ftdi_link.ftdi_handle, FT_PURGE_RX | FT_PURGE_TX);
+}
 
 // One configuration step of ftdi_open: true when it succeeded.
 bool setup_step(FT_STATUS status, const char* message) {
@@ -39,7 +41,8 @@ int choose_adapter() {
             err_report(ERR_ERROR, "No Interface '%s' found!", FTDI_DESC_ADAPTER);
             return -1;
         }
-        err_report(ERR_WARNING, "No Interface '%s' found, but compatible '%s'!\nTrying to connect...",
+        err_report(ERR_WARNING,
+                   "No Interface '%s' found, but compatible '%s'!\nTrying to connect...",
                    FTDI_DESC_ADAPTER, FTDI_DESC_COMPATIBLE);
         chosen = FTDI_DESC_COMPATIBLE;
     }
@@ -80,11 +83,17 @@ void shutdown_step(FT_STATUS status, const char* message, bool& failed) {
 
 } // namespace
 
-void ftdi_set_driver(FtdiDriver* d) { driver = d; }
+void ftdi_set_driver(FtdiDriver* d) {
+    driver = d;
+}
 
-FtdiDriver* ftdi_driver() { return driver; }
+FtdiDriver* ftdi_driver() {
+    return driver;
+}
 
-void ftdi_link_reset() { ftdi_link = FtdiLinkState{}; }
+void ftdi_link_reset() {
+    ftdi_link = FtdiLinkState{};
+}
 
 int ftdi_list(const char* prefix, char* out, const std::function<void(const char*)>& on_match) {
     size_t n = prefix ? std::strlen(prefix) : 0;
@@ -160,8 +169,7 @@ void ftdi_rx_begin(int want) {
 
 int ftdi_rx_wait() {
     FtdiLinkState& l = ftdi_link;
-    if (!l.hEvent || !clock().wait(*l.hEvent, std::chrono::milliseconds(FTDI_RX_WAIT_MS)))
-        return 0;
+    if (!l.hEvent || !clock().wait(*l.hEvent, std::chrono::milliseconds(FTDI_RX_WAIT_MS))) return 0;
     uint32_t rx = 0, tx = 0, events = 0;
     if (drv().FT_GetStatus(l.ftdi_handle, &rx, &tx, &events) != FT_OK || rx == 0) return 0;
     if (rx > FTDI_RX_SIZE) rx = FTDI_RX_SIZE;

@@ -33,8 +33,8 @@ struct LineChange {
     bool operator==(const LineChange&) const = default;
 };
 
-// What the adapter was set to; zero where nothing was set yet. Kept after
-// the adapter is closed.
+// What the adapter was set to; zero where nothing was set yet, except the
+// latency timer, which the chip always holds. Kept after the adapter is closed.
 struct SimAdapterSettings {
     bool open = false;
     std::string description; // of the adapter opened last

@@ -33,8 +33,7 @@ TEST(AdapterSetting, EnvironmentGivesTheDefault) {
 }
 
 TEST(AdapterSetting, SimulatedBackendRunsInVirtualTimeWhileItLives) {
-    AdapterSetting setting{AdapterSetting::Kind::Sim,
-                           SELVANE_SOURCE_DIR "/examples/demo-bus.json"};
+    AdapterSetting setting{AdapterSetting::Kind::Sim, SELVANE_SOURCE_DIR "/examples/demo-bus.json"};
     {
         auto backend = make_adapter_backend(setting, 0.0);
         ASSERT_TRUE(backend);

@@ -19,7 +19,8 @@ class CliTest : public ::testing::Test {
   protected:
     CliTest() {
         dir = fs::temp_directory_path() /
-              ("selvane-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("selvane-cli-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::create_directories(dir);
         write("bus.json", R"({"nodes": [{"adr": "1234", "type": "0100", "raw": "D0 84"},
                                         {"adr": "0042", "registers": {"1082": "07"}}]})");
@@ -48,9 +49,9 @@ class CliTest : public ::testing::Test {
 };
 
 TEST_F(CliTest, RunsEveryBusCommandInOrder) {
-    auto r = run({sim(), "-e", "list", "-e", "reset", "-e", "search 0 FFFF", "-e", "search 2000 FFFF",
-                  "-e", "read-reg 42 1082", "-e", "write-reg 1234 1041 5a", "-e",
-                  "read-reg 1234 1041", "-e", "trigger 0 1 0 100", "-e", "read 1234 0"});
+    auto r = run({sim(), "-e", "list", "-e", "reset", "-e", "search 0 FFFF", "-e",
+                  "search 2000 FFFF", "-e", "read-reg 42 1082", "-e", "write-reg 1234 1041 5a",
+                  "-e", "read-reg 1234 1041", "-e", "trigger 0 1 0 100", "-e", "read 1234 0"});
     EXPECT_EQ(r.status, EXIT_OK) << r.err;
     EXPECT_EQ(r.out, "list: 'Seriell-ZX' 1 [Seriell-ZX]; 'FT232R USB UART' 0 []\n"
                      "reset: 255\n"

@@ -2,8 +2,8 @@
 
 #include "bus/bus_crc.h"
 #include "link/ftdi_link.h"
-#include "support/test_support.h"
 #include "scripted_adapter.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -21,8 +21,10 @@ class ScriptedAdapter final : public FtdiDriver {
     std::vector<uint8_t> sent;
 
     FT_STATUS FT_ListDevices(void* arg1, void* arg2, uint32_t flags) override {
-        if (flags == FT_LIST_NUMBER_ONLY) *static_cast<uint32_t*>(arg1) = 1;
-        else std::snprintf(static_cast<char*>(arg2), FT_DESC_SIZE, "Seriell-ZX");
+        if (flags == FT_LIST_NUMBER_ONLY)
+            *static_cast<uint32_t*>(arg1) = 1;
+        else
+            std::snprintf(static_cast<char*>(arg2), FT_DESC_SIZE, "Seriell-ZX");
         return FT_OK;
     }
     FT_STATUS FT_OpenEx(const char*, uint32_t, FT_HANDLE* h) override {

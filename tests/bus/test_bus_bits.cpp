@@ -13,8 +13,8 @@ namespace {
 class BusBitsTest : public test::ScriptedBusTest {};
 
 TEST_F(BusBitsTest, EchoAboveF8ReadsOne) {
-    const std::pair<int, int> cases[] = {{0xFF, 1}, {0xFE, 1}, {0xF9, 1}, {0xF8, 0}, {0xF0, 0},
-                                         {0x00, 0}};
+    const std::pair<int, int> cases[] = {{0xFF, 1}, {0xFE, 1}, {0xF9, 1},
+                                         {0xF8, 0}, {0xF0, 0}, {0x00, 0}};
     for (auto [echo, bit] : cases) {
         adapter.echo = [echo = echo](size_t, uint8_t) { return echo; };
         EXPECT_EQ(bus_bit(1), bit) << std::hex << echo;
@@ -31,7 +31,7 @@ TEST_F(BusBitsTest, BitsGoOutAsTheirCharacters) {
 TEST_F(BusBitsTest, ByteComesBackAsTheLineSawIt) {
     EXPECT_EQ(bus_byte(0xA5), 0xA5);
     EXPECT_EQ(bytes_of(adapter.sent), std::vector<uint8_t>{0xA5});
-    EXPECT_EQ(bus_byte(0x1FF), 0xFF); // only the low byte is sent
+    EXPECT_EQ(bus_byte(0x1FF), 0xFF);                    // only the low byte is sent
     adapter.echo = [](size_t, uint8_t) { return 0xF0; }; // a node pulls every slot
     EXPECT_EQ(bus_byte(0xFF), 0x00);
 }

@@ -19,25 +19,31 @@ class TelegramWireTest : public test::ScriptedBusTest {};
 struct WireCase {
     const char* name;
     std::function<int()> send;
-    Bytes request;   // as it travels, CRC included
-    size_t slots;    // read slots after the request
-    int result;      // on a bus where nobody answers
+    Bytes request; // as it travels, CRC included
+    size_t slots;  // read slots after the request
+    int result;    // on a bus where nobody answers
 };
 
 TEST_F(TelegramWireTest, RequestsTravelLowByteFirstWithTheirCrc) {
     uint8_t buf[8];
     const WireCase cases[] = {
-        {"read kind 0", [&] { return bus_read(0x1234, 0, buf); }, with_crc({0, 0x34, 0x12}), 32, -1},
+        {"read kind 0", [&] { return bus_read(0x1234, 0, buf); }, with_crc({0, 0x34, 0x12}), 32,
+         -1},
         {"read kind 6", [&] { return bus_read(-1, 6, buf); }, with_crc({6, 0xFF, 0xFF}), 80, -1},
         {"read kind 8", [&] { return bus_read(0x0100, 8, buf); }, with_crc({8, 0, 1}), 48, -1},
         {"trigger kind 1", [] { return bus_trigger(0, 1, -7, 10); }, with_crc({1, 0, 0}), 0, 0},
         {"trigger kind 5", [] { return bus_trigger(0x1234, 5, -7, 10); },
          with_crc({5, 0x34, 0x12, 7}), 0, 0},
-        {"search", [] { return bus_search(0, 0x0100, -1); },
-         with_crc({2, 0, 0, 0, 1, 0xFF, 0xFF}), 1, 1},
+        {"search", [] { return bus_search(0, 0x0100, -1); }, with_crc({2, 0, 0, 0, 1, 0xFF, 0xFF}),
+         1, 1},
         {"read register", [] { return bus_read_reg(0x1234, 0x1082); },
          with_crc({4, 0x34, 0x12, 0x82, 0x10}), 24, -1},
-        {"nop", [] { bus_nop(0x4321); return 0; }, with_crc({7, 0x21, 0x43}), 0, 0},
+        {"nop",
+         [] {
+             bus_nop(0x4321);
+             return 0;
+         },
+         with_crc({7, 0x21, 0x43}), 0, 0},
     };
     for (const auto& c : cases) {
         adapter.sent.clear();

@@ -61,8 +61,9 @@ TEST(ReportDeathTest, FatalReportEndsTheProgramWithMinusOne) {
 }
 
 TEST(ReportDeathTest, AssertionQuotesConditionLineAndFile) {
-    EXPECT_EXIT(err_assert("bk_init == 0", "bk.cpp", 1551), ::testing::ExitedWithCode(255),
-                "FATAL: Fatal Error: ASSERTION FAILED:\n'bk_init == 0'\n\nLine: 1551, File: 'bk.cpp'!");
+    EXPECT_EXIT(
+        err_assert("bk_init == 0", "bk.cpp", 1551), ::testing::ExitedWithCode(255),
+        "FATAL: Fatal Error: ASSERTION FAILED:\n'bk_init == 0'\n\nLine: 1551, File: 'bk.cpp'!");
 }
 
 TEST(ReportDeathTest, AssertMacroQuotesTheExpressionAndThisFile) {

@@ -26,7 +26,8 @@ struct CloseCase {
     const char* first_message;
 };
 
-class FtdiCloseFailureTest : public FtdiCloseTest, public ::testing::WithParamInterface<CloseCase> {};
+class FtdiCloseFailureTest : public FtdiCloseTest,
+                             public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(FtdiCloseFailureTest, OnlyTheFirstFailureIsReportedAndEveryStepRuns) {
     auto& drv = start();

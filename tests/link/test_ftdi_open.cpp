@@ -42,8 +42,9 @@ TEST_F(FtdiOpenTest, CompatibleAdapterIsUsedAfterAWarning) {
 
 TEST_F(FtdiOpenTest, SeveralAdaptersOpenTheLastDescriptionFound) {
     EXPECT_EQ(open_with({"Seriell-ZX A", "Other", "Seriell-ZX B", "FT232R USB UART"}), 0);
-    EXPECT_EQ(shown(),
-              (Shown{{ERR_INFO, "2 Interfaces of type 'Seriell-ZX' found, using first available!"}}));
+    EXPECT_EQ(
+        shown(),
+        (Shown{{ERR_INFO, "2 Interfaces of type 'Seriell-ZX' found, using first available!"}}));
     EXPECT_STREQ(ftdi_link.ftdi_desc, "Seriell-ZX B");
     EXPECT_EQ(driver->settings().description, "Seriell-ZX B");
 }

@@ -72,7 +72,8 @@ int run_commands(const std::vector<Command>& commands) {
 int cli_main(int argc, char** argv) {
     Options opt;
     CLI::App app{"Selvane command-line tool for the Tarn bus", "selvane-cli"};
-    app.add_option("--adapter", opt.adapter, "usb or sim:FILE (default: $SELVANE_ADAPTER, else usb)");
+    app.add_option("--adapter", opt.adapter,
+                   "usb or sim:FILE (default: $SELVANE_ADAPTER, else usb)");
     app.add_option("--pace", opt.pace, "simulated bus speed: 0 virtual time, 1 real time")
         ->check(CLI::NonNegativeNumber);
     app.add_flag("--trace", opt.trace, "print every character exchange on stderr");

@@ -15,12 +15,12 @@ namespace selvane::cli {
 namespace {
 
 enum class Arg {
-    Hex16,    // address or register, 0 to FFFF
-    Hex8,     // byte value, 0 to FF
-    ReadKind, // 0, 6 or 8
+    Hex16,       // address or register, 0 to FFFF
+    Hex8,        // byte value, 0 to FF
+    ReadKind,    // 0, 6 or 8
     TriggerKind, // 1 or 5
-    Signed,   // any 32-bit decimal
-    Millis,   // 0 to 60000
+    Signed,      // any 32-bit decimal
+    Millis,      // 0 to 60000
 };
 
 using Args = std::vector<long>;
@@ -40,7 +40,9 @@ struct Outcome {
     bool ok;
 };
 
-Outcome number(int result, bool ok) { return {std::to_string(result), ok}; }
+Outcome number(int result, bool ok) {
+    return {std::to_string(result), ok};
+}
 
 Outcome run_list(const Args&) {
     std::string line;
@@ -65,7 +67,9 @@ Outcome run_read(const Args& a) {
             result == 0};
 }
 
-int16_t s16(long v) { return static_cast<int16_t>(v); }
+int16_t s16(long v) {
+    return static_cast<int16_t>(v);
+}
 
 } // namespace
 
@@ -81,28 +85,37 @@ namespace {
 const std::vector<CommandSpec>& command_table() {
     static const std::vector<CommandSpec> table = {
         {"list", {}, "list", run_list},
-        {"reset", {}, "reset",
+        {"reset",
+         {},
+         "reset",
          [](const Args&) {
              int r = bus_reset();
              return number(r, r >= 0);
          }},
-        {"search", {Arg::Hex16, Arg::Hex16}, "search LO HI",
+        {"search",
+         {Arg::Hex16, Arg::Hex16},
+         "search LO HI",
          [](const Args& a) {
              int r = bus_search(0, s16(a[0]), s16(a[1]));
              return number(r, r >= 0);
          }},
-        {"read-reg", {Arg::Hex16, Arg::Hex16}, "read-reg ADR REG",
+        {"read-reg",
+         {Arg::Hex16, Arg::Hex16},
+         "read-reg ADR REG",
          [](const Args& a) {
              int r = bus_read_reg(s16(a[0]), s16(a[1]));
              return number(r, r >= 0);
          }},
-        {"write-reg", {Arg::Hex16, Arg::Hex16, Arg::Hex8}, "write-reg ADR REG VAL",
+        {"write-reg",
+         {Arg::Hex16, Arg::Hex16, Arg::Hex8},
+         "write-reg ADR REG VAL",
          [](const Args& a) {
              int r = bus_write_reg(s16(a[0]), s16(a[1]), static_cast<int>(a[2]));
              return number(r, r == 0);
          }},
         {"read", {Arg::Hex16, Arg::ReadKind}, "read ADR KIND", run_read},
-        {"trigger", {Arg::Hex16, Arg::TriggerKind, Arg::Signed, Arg::Millis},
+        {"trigger",
+         {Arg::Hex16, Arg::TriggerKind, Arg::Signed, Arg::Millis},
          "trigger ADR KIND VALUE MS",
          [](const Args& a) {
              int r = bus_trigger(s16(a[0]), static_cast<int>(a[1]), static_cast<int>(a[2]),
@@ -129,7 +142,8 @@ std::optional<long> parse_arg(Arg kind, const std::string& word, std::string& er
         return std::optional<long>();
     };
     switch (kind) {
-    case Arg::Hex16: return in_range(to_number(word, 16), 0, 0xFFFF, "a hexadecimal value 0 to FFFF");
+    case Arg::Hex16:
+        return in_range(to_number(word, 16), 0, 0xFFFF, "a hexadecimal value 0 to FFFF");
     case Arg::Hex8: return in_range(to_number(word, 16), 0, 0xFF, "a hexadecimal byte 0 to FF");
     case Arg::Millis: return in_range(to_number(word, 10), 0, 60000, "a duration 0 to 60000 ms");
     case Arg::Signed:
