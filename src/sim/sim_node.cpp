@@ -71,7 +71,7 @@ void SimNode::act_on_request() {
     case BUS_KIND_READ2:
     case BUS_KIND_READ8:
     case BUS_KIND_READ4: {
-        int size = measurement_size(kind);
+        int size = bus_read_length(kind);
         answer_read(adr, size, measurement(size));
         break;
     }

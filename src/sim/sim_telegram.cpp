@@ -37,15 +37,6 @@ int request_size(uint8_t kind) {
     }
 }
 
-int measurement_size(uint8_t kind) {
-    switch (kind) {
-    case BUS_KIND_READ2: return 2;
-    case BUS_KIND_READ8: return 8;
-    case BUS_KIND_READ4: return 4;
-    default: return 0;
-    }
-}
-
 bool request_crc_matches(const std::vector<uint8_t>& request) {
     if (request.size() < 3) return false;
     size_t body = request.size() - 2;

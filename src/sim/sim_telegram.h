@@ -11,8 +11,6 @@ namespace selvane::sim {
 
 // Bytes of a whole request of this kind, CRC included; 0 for an unknown kind.
 int request_size(uint8_t kind);
-// Data bytes of a measurement read of this kind; 0 when it is none.
-int measurement_size(uint8_t kind);
 bool request_crc_matches(const std::vector<uint8_t>& request);
 // The 16-bit field starting at byte offset of the request.
 uint16_t request_field16(const std::vector<uint8_t>& request, int offset);

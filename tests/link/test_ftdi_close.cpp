@@ -56,4 +56,10 @@ TEST_F(FtdiCloseTest, ClosingAClosedLinkIsFatal) {
     EXPECT_EXIT(ftdi_close(), ::testing::ExitedWithCode(255), "'ftdi_init != 0'");
 }
 
+TEST_F(FtdiCloseTest, ClosingWithoutTheReceiveEventIsFatal) {
+    start();
+    ftdi_link.hEvent.reset();
+    EXPECT_EXIT(ftdi_close(), ::testing::ExitedWithCode(255), "'hEvent'");
+}
+
 } // namespace
