@@ -73,7 +73,7 @@ int16_t s16(long v) {
 
 } // namespace
 
-struct CommandSpec {
+struct CommandDef {
     const char* name;
     std::vector<Arg> args;
     const char* usage;
@@ -82,8 +82,8 @@ struct CommandSpec {
 
 namespace {
 
-const std::vector<CommandSpec>& command_table() {
-    static const std::vector<CommandSpec> table = {
+const std::vector<CommandDef>& command_table() {
+    static const std::vector<CommandDef> table = {
         {"list", {}, "list", run_list},
         {"reset",
          {},
@@ -174,17 +174,17 @@ std::optional<Command> parse_command(const std::string& line, std::string& error
         error = "empty command";
         return std::nullopt;
     }
-    for (const CommandSpec& spec : command_table()) {
-        if (words[0] != spec.name) continue;
-        if (words.size() - 1 != spec.args.size()) {
-            error = std::string("usage: ") + spec.usage;
+    for (const CommandDef& def : command_table()) {
+        if (words[0] != def.name) continue;
+        if (words.size() - 1 != def.args.size()) {
+            error = std::string("usage: ") + def.usage;
             return std::nullopt;
         }
-        Command command{&spec, {}, words[0]};
-        for (size_t i = 0; i < spec.args.size(); ++i) {
-            auto value = parse_arg(spec.args[i], words[i + 1], error);
+        Command command{&def, {}, words[0]};
+        for (size_t i = 0; i < def.args.size(); ++i) {
+            auto value = parse_arg(def.args[i], words[i + 1], error);
             if (!value) {
-                error = std::string(spec.name) + ": " + error;
+                error = std::string(def.name) + ": " + error;
                 return std::nullopt;
             }
             command.args.push_back(*value);
@@ -197,14 +197,14 @@ std::optional<Command> parse_command(const std::string& line, std::string& error
 }
 
 bool run_command(const Command& command, std::ostream& out) {
-    Outcome outcome = command.spec->run(command.args);
+    Outcome outcome = command.def->run(command.args);
     out << command.text << ": " << outcome.line << std::endl;
     return outcome.ok;
 }
 
 std::string command_usage() {
     std::string text;
-    for (const CommandSpec& spec : command_table()) text += std::string("  ") + spec.usage + "\n";
+    for (const CommandDef& def : command_table()) text += std::string("  ") + def.usage + "\n";
     return text;
 }
 

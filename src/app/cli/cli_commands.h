@@ -10,10 +10,10 @@
 
 namespace selvane::cli {
 
-struct CommandSpec;
+struct CommandDef;
 
 struct Command {
-    const CommandSpec* spec = nullptr;
+    const CommandDef* def = nullptr;
     std::vector<long> args;
     std::string text; // the command as written, blanks folded
 };
