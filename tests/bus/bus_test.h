@@ -9,6 +9,15 @@
 
 namespace selvane::test {
 
+// The bytes followed by their CRC, low byte first, as they travel.
+inline std::vector<uint8_t> with_crc(std::vector<uint8_t> bytes) {
+    uint32_t crc = BUS_CRC_START;
+    for (uint8_t b : bytes) crc = crc16_fold(crc, b);
+    bytes.push_back(crc & 0xFF);
+    bytes.push_back((crc >> 8) & 0xFF);
+    return bytes;
+}
+
 // A bus test on a scripted adapter with the link open.
 class ScriptedBusTest : public VirtualTimeTest {
   protected:
@@ -23,11 +32,8 @@ class ScriptedBusTest : public VirtualTimeTest {
 
     // Makes a node answer reply (data bytes and their CRC appended) in the
     // read slots from character index from on.
-    void answer_after(size_t from, std::vector<uint8_t> reply) {
-        uint32_t crc = BUS_CRC_START;
-        for (uint8_t b : reply) crc = crc16_fold(crc, b);
-        reply.push_back(crc & 0xFF);
-        reply.push_back((crc >> 8) & 0xFF);
+    void answer_after(size_t from, const std::vector<uint8_t>& data) {
+        auto reply = with_crc(data);
         adapter.echo = [from, reply](size_t i, uint8_t sent) -> int {
             if (i < from || i >= from + 8 * reply.size()) return sent;
             size_t k = i - from;
@@ -38,13 +44,5 @@ class ScriptedBusTest : public VirtualTimeTest {
 
     ScriptedAdapter adapter;
 };
-
-inline std::vector<uint8_t> with_crc(std::vector<uint8_t> bytes) {
-    uint32_t crc = BUS_CRC_START;
-    for (uint8_t b : bytes) crc = crc16_fold(crc, b);
-    bytes.push_back(crc & 0xFF);
-    bytes.push_back((crc >> 8) & 0xFF);
-    return bytes;
-}
 
 } // namespace selvane::test
