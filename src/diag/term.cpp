@@ -87,4 +87,9 @@ int term_getline(char* buf, int max) {
     return count;
 }
 
+bool term_has_line() {
+    std::lock_guard lock(term_queue.term_lock);
+    return term_queue.started && term_queue.term_lines > 0;
+}
+
 } // namespace selvane

@@ -35,5 +35,7 @@ void term_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // must hold max + 1), ends them with a zero byte and returns their number.
 // A line longer than max comes out in pieces; an empty line returns 0.
 int term_getline(char* buf, int max);
+// Whether a complete line waits in the queue.
+bool term_has_line();
 
 } // namespace selvane

@@ -1,9 +1,14 @@
 #include "app/cli/cli_app.h"
+#include "app/cli/cli_interrupt.h"
+#include "diag/sound.h"
+#include "engine/engine.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 using namespace selvane::cli;
 namespace fs = std::filesystem;
@@ -131,6 +136,104 @@ TEST_F(CliTest, TraceShowsEveryExchangeWithItsTime) {
     ASSERT_EQ(trace.size(), 9u * 8 + 1);
     EXPECT_EQ(trace[0], "tx F0 rx F0 t=1.042 ms");
     EXPECT_EQ(trace.back(), "tx FE rx F0 t=76.042 ms"); // the node pulls the read slot
+}
+
+TEST_F(CliTest, ScanCompleteAndNodesShowTheNodeList) {
+    auto r = run({sim(), "-e", "scan", "-e", "complete", "-e", "nodes"});
+    EXPECT_EQ(r.status, EXIT_OK) << r.err;
+    EXPECT_NE(r.out.find("Scan Tarn-Bus...\n-> Found Adr. 0042\n-> Found Adr. 1234\n"
+                         "Found 2 Sensors\nscan: 2\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("complete: 2\n[0042] (Type: 65287 ??\?) P:-1\n"
+                         "[1234] CaloraEX (old) V1.0 P:-1\nnodes: 2\n"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST_F(CliTest, NodeCommandsNeedTheNodeInTheTable) {
+    auto r = run({sim(), "-e", "read-type 1234", "-e", "scan"});
+    EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
+    EXPECT_EQ(r.out, "read-type 1234: no node 1234 in the table (scan first)\n");
+}
+
+TEST_F(CliTest, WriteUserKeepsBlanksAndChecksTheRange) {
+    auto r = run({sim(), "-e", "scan", "-e", "write-user 1234 -7 K\xC3\xBChl  raum", "-e",
+                  "read-user 1234"});
+    EXPECT_EQ(r.status, EXIT_OK) << r.err;
+    EXPECT_NE(r.out.find("User.Description = 'K\xC3\xBChl  raum'\nread-user 1234: 2\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("User.Position = -7 (.dec)"), std::string::npos);
+
+    r = run({sim(), "-e", "scan", "-e", "write-user 1234 40000 x", "-e", "nodes"});
+    EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
+    EXPECT_NE(r.out.find("write-user 1234 40000 x: refused\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Error: Value out of Range:\nPosition: -32768..32767"), std::string::npos);
+}
+
+TEST_F(CliTest, WriteSysMovesTheNodeAndResortsTheTable) {
+    auto r = run({sim(), "-e", "scan", "-e", "write-sys 1234 0010 1024", "-e", "nodes", "-e",
+                  "read-type 0010"});
+    EXPECT_EQ(r.status, EXIT_OK) << r.err;
+    EXPECT_NE(r.out.find("Write Sys.Type = 1024 (dec.) of Adr. 0010 \nOK\n"), std::string::npos);
+    EXPECT_NE(r.out.find("[0010] HYDRIX_NODE SHT\n[0042] (Type: ??\?)\nnodes: 2\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Found Type 1024 (.dec)\nread-type 0010: 2\n"), std::string::npos);
+
+    r = run({sim(), "-e", "scan", "-e", "write-sys 1234 42 256"});
+    EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
+    EXPECT_NE(r.err.find("Error: New Adr. 0042, already in use!"), std::string::npos) << r.err;
+}
+
+TEST_F(CliTest, WriteCoeffReadsFirstAndWritesOverTheFirstBytes) {
+    write("bus.json", R"({"nodes": [{"adr": "0200", "type": "0101", "coeff": "01 02 03 04"}]})");
+    auto r = run({sim(), "-e", "scan", "-e", "write-coeff 200 AA BB", "-e", "read-reg 200 1040",
+                  "-e", "read-reg 200 1042"});
+    EXPECT_EQ(r.status, EXIT_OK) << r.err;
+    EXPECT_NE(r.out.find("Read Coeff[4] of Adr. 0200\nOK\nWrite Coeff[4] of Adr. 0200\nOK\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("read-reg 200 1040: 170\nread-reg 200 1042: 3\n"), std::string::npos);
+
+    r = run({sim(), "-e", "scan", "-e", "write-coeff 200 1 2 3 4 5"});
+    EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
+    EXPECT_NE(r.out.find("type 257 keeps 4 coefficient bytes, 5 given"), std::string::npos);
+}
+
+TEST_F(CliTest, FailedJobStopsTheRun) {
+    write("bus.json", R"({"nodes": []})");
+    auto r = run({sim(), "-e", "scan", "-e", "nodes"});
+    EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
+    EXPECT_EQ(r.out, "Scan Tarn-Bus...\n*** ERROR: NO SENSOR ***\nscan: -2\n");
+}
+
+TEST_F(CliTest, InterruptCancelsTheRunningJob) {
+    // Ctrl-C as the first node is found; the beep waits until the cancel
+    // has reached the engine, so the scan sees it at its next step.
+    struct Interrupter : selvane::SoundSink {
+        void play(selvane::SysSound) override {
+            std::raise(SIGINT);
+            for (int i = 0; i < 5000 && selvane::bk_get_cmd() != selvane::BK_CMD_CANCEL; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    } interrupter;
+    selvane::set_sound_sink(&interrupter);
+    auto r = run({sim(), "-e", "scan", "-e", "nodes"});
+    selvane::set_sound_sink(nullptr);
+    EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
+    EXPECT_EQ(r.out, "Scan Tarn-Bus...\n-> Found Adr. 0042\n*** CANCEL ***\nscan: -1\n");
+}
+
+TEST(CliInterruptTest, SecondInterruptEndsTheProgram) {
+    EXPECT_EXIT(
+        {
+            cli_catch_interrupts();
+            std::raise(SIGINT);
+            std::raise(SIGINT);
+        },
+        ::testing::KilledBySignal(SIGINT), "");
 }
 
 } // namespace

@@ -16,6 +16,28 @@ TEST(CliCommands, ArgumentsAreHexOrDecimalByKind) {
     EXPECT_EQ(c->args, (std::vector<long>{0, 5, -300, 1000}));
 }
 
+TEST(CliCommands, TextAndByteListsTakeTheRestOfTheLine) {
+    std::string error;
+    auto c = parse_command("write-user 0100 -5  Tank  1 ", error);
+    ASSERT_TRUE(c) << error;
+    EXPECT_EQ(c->args, (std::vector<long>{0x100, -5}));
+    EXPECT_EQ(c->text_arg, "Tank  1");
+    EXPECT_EQ(c->text, "write-user 0100 -5 Tank  1");
+
+    c = parse_command("write-user 0100 7", error);
+    ASSERT_TRUE(c) << error;
+    EXPECT_EQ(c->text_arg, "");
+
+    c = parse_command("write-coeff 200 aa 0 FF", error);
+    ASSERT_TRUE(c) << error;
+    EXPECT_EQ(c->args, (std::vector<long>{0x200, 0xAA, 0, 0xFF}));
+
+    std::string too_many = "write-coeff 200";
+    for (int i = 0; i < 65; ++i) too_many += " 1";
+    EXPECT_FALSE(parse_command(too_many, error));
+    EXPECT_EQ(error, "usage: write-coeff ADR BYTE...");
+}
+
 TEST(CliCommands, BadCommandsAreRefusedWithAReason) {
     const std::pair<const char*, const char*> cases[] = {
         {"", "empty command"},
@@ -31,6 +53,11 @@ TEST(CliCommands, BadCommandsAreRefusedWithAReason) {
         {"trigger 0 2 0 10", "trigger: '2' is not a trigger kind (1 or 5)"},
         {"trigger 0 1 0 1e3", "trigger: '1e3' is not a duration 0 to 60000 ms"},
         {"trigger 0 1 x 10", "trigger: 'x' is not a decimal number"},
+        {"write-coeff 200", "usage: write-coeff ADR BYTE..."},
+        {"write-coeff 200 1 100", "write-coeff: '100' is not a hexadecimal byte 0 to FF"},
+        {"write-user 200", "usage: write-user ADR POS DESCR"},
+        {"write-sys 200 100000000 256",
+         "write-sys: '100000000' is not a hexadecimal value 0 to FFFFFFFF"},
     };
     for (auto [line, message] : cases) {
         std::string error;

@@ -2,9 +2,12 @@
 
 #include "app/adapter_setting.h"
 #include "app/cli/cli_commands.h"
+#include "app/cli/cli_interrupt.h"
+#include "app/cli/cli_jobs.h"
 #include "bus/bus_bits.h"
+#include "engine/engine.h"
+#include "engine/node_table.h"
 #include "link/clock.h"
-#include "link/ftdi_link.h"
 
 #include <CLI/CLI.hpp>
 
@@ -56,10 +59,15 @@ void trace_exchange(uint8_t sent, int echo) {
         std::fprintf(stderr, "tx %02X rx %02X t=%.3f ms\n", sent, echo, ms);
 }
 
-// Runs the commands on the open link; the exit status.
+// Runs the commands on the started engine; the exit status.
 int run_commands(const std::vector<Command>& commands) {
+    CliJobRunner jobs(std::cout);
     for (const Command& command : commands) {
-        if (!run_command(command, std::cout)) {
+        if (cli_interrupted()) {
+            std::cerr << "selvane-cli: interrupted\n";
+            return EXIT_COMMAND_FAILED;
+        }
+        if (!run_command(command, std::cout, jobs)) {
             std::cerr << "selvane-cli: '" << command.text << "' failed\n";
             return EXIT_COMMAND_FAILED;
         }
@@ -106,11 +114,14 @@ int cli_main(int argc, char** argv) {
     if (!setting) return usage_error(error, app);
 
     auto backend = make_adapter_backend(*setting, opt.pace);
-    if (!backend || ftdi_open() != 0) return EXIT_NO_LINK;
+    bk_bustarn_reset(); // every run starts from an empty node table
+    if (!backend || bk_start() != 0) return EXIT_NO_LINK;
     if (opt.trace) bus_set_trace(trace_exchange);
+    cli_catch_interrupts();
     int status = run_commands(commands);
+    cli_release_interrupts();
     bus_set_trace(nullptr);
-    ftdi_close();
+    bk_stop();
     return status;
 }
 

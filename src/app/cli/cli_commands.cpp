@@ -1,130 +1,12 @@
 #include "app/cli/cli_commands.h"
 
-#include "bus/bus_bits.h"
-#include "bus/bus_telegrams.h"
-#include "diag/cp1252.h"
-#include "link/ftdi_link.h"
-
+#include <algorithm>
 #include <charconv>
-#include <cstdio>
-#include <functional>
-#include <sstream>
+#include <cstdint>
 
 namespace selvane::cli {
 
 namespace {
-
-enum class Arg {
-    Hex16,       // address or register, 0 to FFFF
-    Hex8,        // byte value, 0 to FF
-    ReadKind,    // 0, 6 or 8
-    TriggerKind, // 1 or 5
-    Signed,      // any 32-bit decimal
-    Millis,      // 0 to 60000
-};
-
-using Args = std::vector<long>;
-
-std::string hex_bytes(const uint8_t* bytes, int count) {
-    std::string text;
-    char hex[4];
-    for (int i = 0; i < count; ++i) {
-        std::snprintf(hex, sizeof hex, i ? " %02X" : "%02X", bytes[i]);
-        text += hex;
-    }
-    return text;
-}
-
-struct Outcome {
-    std::string line;
-    bool ok;
-};
-
-Outcome number(int result, bool ok) {
-    return {std::to_string(result), ok};
-}
-
-Outcome run_list(const Args&) {
-    std::string line;
-    bool ok = true;
-    for (const char* prefix : {FTDI_DESC_ADAPTER, FTDI_DESC_COMPATIBLE}) {
-        std::string names;
-        char last[FT_DESC_SIZE] = {};
-        int count = ftdi_list(prefix, last, [&](const char* desc) {
-            names += (names.empty() ? "" : ", ") + cp1252_to_utf8(desc);
-        });
-        ok = ok && count >= 0;
-        line += (line.empty() ? "'" : "; '") + std::string(prefix) + "' " + std::to_string(count) +
-                " [" + names + "]";
-    }
-    return {line, ok};
-}
-
-Outcome run_read(const Args& a) {
-    uint8_t buf[8] = {};
-    int result = bus_read(static_cast<int16_t>(a[0]), static_cast<int>(a[1]), buf);
-    return {std::to_string(result) + " " + hex_bytes(buf, bus_read_length(static_cast<int>(a[1]))),
-            result == 0};
-}
-
-int16_t s16(long v) {
-    return static_cast<int16_t>(v);
-}
-
-} // namespace
-
-struct CommandDef {
-    const char* name;
-    std::vector<Arg> args;
-    const char* usage;
-    std::function<Outcome(const Args&)> run;
-};
-
-namespace {
-
-const std::vector<CommandDef>& command_table() {
-    static const std::vector<CommandDef> table = {
-        {"list", {}, "list", run_list},
-        {"reset",
-         {},
-         "reset",
-         [](const Args&) {
-             int r = bus_reset();
-             return number(r, r >= 0);
-         }},
-        {"search",
-         {Arg::Hex16, Arg::Hex16},
-         "search LO HI",
-         [](const Args& a) {
-             int r = bus_search(0, s16(a[0]), s16(a[1]));
-             return number(r, r >= 0);
-         }},
-        {"read-reg",
-         {Arg::Hex16, Arg::Hex16},
-         "read-reg ADR REG",
-         [](const Args& a) {
-             int r = bus_read_reg(s16(a[0]), s16(a[1]));
-             return number(r, r >= 0);
-         }},
-        {"write-reg",
-         {Arg::Hex16, Arg::Hex16, Arg::Hex8},
-         "write-reg ADR REG VAL",
-         [](const Args& a) {
-             int r = bus_write_reg(s16(a[0]), s16(a[1]), static_cast<int>(a[2]));
-             return number(r, r == 0);
-         }},
-        {"read", {Arg::Hex16, Arg::ReadKind}, "read ADR KIND", run_read},
-        {"trigger",
-         {Arg::Hex16, Arg::TriggerKind, Arg::Signed, Arg::Millis},
-         "trigger ADR KIND VALUE MS",
-         [](const Args& a) {
-             int r = bus_trigger(s16(a[0]), static_cast<int>(a[1]), static_cast<int>(a[2]),
-                                 static_cast<int>(a[3]));
-             return number(r, true);
-         }},
-    };
-    return table;
-}
 
 std::optional<long> to_number(const std::string& word, int base) {
     long value = 0;
@@ -144,7 +26,10 @@ std::optional<long> parse_arg(Arg kind, const std::string& word, std::string& er
     switch (kind) {
     case Arg::Hex16:
         return in_range(to_number(word, 16), 0, 0xFFFF, "a hexadecimal value 0 to FFFF");
-    case Arg::Hex8: return in_range(to_number(word, 16), 0, 0xFF, "a hexadecimal byte 0 to FF");
+    case Arg::Hex8:
+    case Arg::HexBytes: return in_range(to_number(word, 16), 0, 0xFF, "a hexadecimal byte 0 to FF");
+    case Arg::HexWide:
+        return in_range(to_number(word, 16), 0, 0xFFFFFFFFL, "a hexadecimal value 0 to FFFFFFFF");
     case Arg::Millis: return in_range(to_number(word, 10), 0, 60000, "a duration 0 to 60000 ms");
     case Arg::Signed:
         return in_range(to_number(word, 10), INT32_MIN, INT32_MAX, "a decimal number");
@@ -160,51 +45,97 @@ std::optional<long> parse_arg(Arg kind, const std::string& word, std::string& er
         error = "'" + word + "' is not a trigger kind (1 or 5)";
         return std::nullopt;
     }
+    case Arg::Text: break;
     }
     return std::nullopt;
+}
+
+struct Word {
+    std::string text;
+    size_t start; // offset in the line
+};
+
+std::vector<Word> split_words(const std::string& line) {
+    std::vector<Word> words;
+    const char* blanks = " \t\r\n";
+    for (size_t pos = line.find_first_not_of(blanks); pos != std::string::npos;) {
+        size_t end = line.find_first_of(blanks, pos);
+        words.push_back({line.substr(pos, end - pos), pos});
+        pos = end == std::string::npos ? end : line.find_first_not_of(blanks, end);
+    }
+    return words;
+}
+
+// The line from word i on, as written, without trailing blanks.
+std::string rest_of(const std::string& line, const std::vector<Word>& words, size_t i) {
+    if (i >= words.size()) return {};
+    std::string rest = line.substr(words[i].start);
+    return rest.substr(0, rest.find_last_not_of(" \t\r\n") + 1);
+}
+
+bool fits_count(const CommandDef& def, size_t given) {
+    size_t fixed = def.args.size();
+    if (fixed == 0) return given == 0;
+    switch (def.args.back()) {
+    case Arg::Text: return given >= fixed - 1;
+    case Arg::HexBytes: return given >= fixed && given <= fixed + 63;
+    default: return given == fixed;
+    }
+}
+
+const CommandDef* find_def(const std::string& name) {
+    for (const auto* table : {&bus_commands(), &engine_commands()})
+        for (const CommandDef& def : *table)
+            if (name == def.name) return &def;
+    return nullptr;
 }
 
 } // namespace
 
 std::optional<Command> parse_command(const std::string& line, std::string& error) {
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
+    std::vector<Word> words = split_words(line);
     if (words.empty()) {
         error = "empty command";
         return std::nullopt;
     }
-    for (const CommandDef& def : command_table()) {
-        if (words[0] != def.name) continue;
-        if (words.size() - 1 != def.args.size()) {
-            error = std::string("usage: ") + def.usage;
+    const CommandDef* def = find_def(words[0].text);
+    if (!def) {
+        error = "unknown command '" + words[0].text + "'";
+        return std::nullopt;
+    }
+    if (!fits_count(*def, words.size() - 1)) {
+        error = std::string("usage: ") + def->usage;
+        return std::nullopt;
+    }
+    Command command{def, {}, {}, words[0].text};
+    for (size_t i = 1; i < words.size(); ++i) {
+        Arg kind = def->args[std::min(i - 1, def->args.size() - 1)];
+        if (kind == Arg::Text) {
+            command.text_arg = rest_of(line, words, i);
+            command.text += " " + command.text_arg;
+            break;
+        }
+        auto value = parse_arg(kind, words[i].text, error);
+        if (!value) {
+            error = std::string(def->name) + ": " + error;
             return std::nullopt;
         }
-        Command command{&def, {}, words[0]};
-        for (size_t i = 0; i < def.args.size(); ++i) {
-            auto value = parse_arg(def.args[i], words[i + 1], error);
-            if (!value) {
-                error = std::string(def.name) + ": " + error;
-                return std::nullopt;
-            }
-            command.args.push_back(*value);
-            command.text += " " + words[i + 1];
-        }
-        return command;
+        command.args.push_back(*value);
+        command.text += " " + words[i].text;
     }
-    error = "unknown command '" + words[0] + "'";
-    return std::nullopt;
+    return command;
 }
 
-bool run_command(const Command& command, std::ostream& out) {
-    Outcome outcome = command.def->run(command.args);
+bool run_command(const Command& command, std::ostream& out, JobRunner& jobs) {
+    Outcome outcome = command.def->run({command.args, command.text_arg, out, jobs});
     out << command.text << ": " << outcome.line << std::endl;
     return outcome.ok;
 }
 
 std::string command_usage() {
     std::string text;
-    for (const CommandDef& def : command_table()) text += std::string("  ") + def.usage + "\n";
+    for (const auto* table : {&bus_commands(), &engine_commands()})
+        for (const CommandDef& def : *table) text += std::string("  ") + def.usage + "\n";
     return text;
 }
 

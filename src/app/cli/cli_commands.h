@@ -1,27 +1,71 @@
 #pragma once
 
 // The commands of selvane-cli: each is parsed completely before anything runs,
-// then run in order against the open link, printing one line each.
+// then run in order, printing one line each (after the terminal lines of the
+// jobs it runs).
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+namespace selvane {
+class JobRunner;
+}
+
 namespace selvane::cli {
 
-struct CommandDef;
+enum class Arg {
+    Hex16,       // address or register, 0 to FFFF
+    Hex8,        // byte value, 0 to FF
+    HexWide,     // hexadecimal, 0 to FFFFFFFF (checked further by the command)
+    ReadKind,    // 0, 6 or 8
+    TriggerKind, // 1 or 5
+    Signed,      // any 32-bit decimal
+    Millis,      // 0 to 60000
+    HexBytes,    // the rest: one or more bytes, 0 to FF each
+    Text,        // the rest of the command as written, possibly empty
+};
+
+using Args = std::vector<long>;
+
+// What a command gets to run with.
+struct CommandCall {
+    const Args& args;
+    const std::string& text; // the Text argument
+    std::ostream& out;
+    JobRunner& jobs;
+};
+
+struct Outcome {
+    std::string line;
+    bool ok;
+};
+
+struct CommandDef {
+    const char* name;
+    std::vector<Arg> args;
+    const char* usage;
+    std::function<Outcome(const CommandCall&)> run;
+};
+
+// Commands on the bus layer (run on the calling thread) and commands that
+// run engine jobs (on the worker).
+const std::vector<CommandDef>& bus_commands();
+const std::vector<CommandDef>& engine_commands();
 
 struct Command {
     const CommandDef* def = nullptr;
-    std::vector<long> args;
+    Args args;
+    std::string text_arg;
     std::string text; // the command as written, blanks folded
 };
 
 // Parses one command; on a bad one returns nothing and says why in error.
 std::optional<Command> parse_command(const std::string& line, std::string& error);
 // Runs a command and prints its line; false when the command failed.
-bool run_command(const Command& command, std::ostream& out);
+bool run_command(const Command& command, std::ostream& out, JobRunner& jobs);
 // One line per command: its name and arguments.
 std::string command_usage();
 

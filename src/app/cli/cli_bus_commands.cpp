@@ -1,0 +1,107 @@
+// Commands on the bus layer: they run on the calling thread while the
+// engine's worker is idle.
+
+#include "app/cli/cli_commands.h"
+
+#include "bus/bus_bits.h"
+#include "bus/bus_telegrams.h"
+#include "diag/cp1252.h"
+#include "link/ftdi_link.h"
+
+#include <cstdio>
+
+namespace selvane::cli {
+
+namespace {
+
+std::string hex_bytes(const uint8_t* bytes, int count) {
+    std::string text;
+    char hex[4];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(hex, sizeof hex, i ? " %02X" : "%02X", bytes[i]);
+        text += hex;
+    }
+    return text;
+}
+
+Outcome number(int result, bool ok) {
+    return {std::to_string(result), ok};
+}
+
+Outcome run_list(const CommandCall&) {
+    std::string line;
+    bool ok = true;
+    for (const char* prefix : {FTDI_DESC_ADAPTER, FTDI_DESC_COMPATIBLE}) {
+        std::string names;
+        char last[FT_DESC_SIZE] = {};
+        int count = ftdi_list(prefix, last, [&](const char* desc) {
+            names += (names.empty() ? "" : ", ") + cp1252_to_utf8(desc);
+        });
+        ok = ok && count >= 0;
+        line += (line.empty() ? "'" : "; '") + std::string(prefix) + "' " + std::to_string(count) +
+                " [" + names + "]";
+    }
+    return {line, ok};
+}
+
+Outcome run_read(const CommandCall& c) {
+    const Args& a = c.args;
+    uint8_t buf[8] = {};
+    int result = bus_read(static_cast<int16_t>(a[0]), static_cast<int>(a[1]), buf);
+    return {std::to_string(result) + " " + hex_bytes(buf, bus_read_length(static_cast<int>(a[1]))),
+            result == 0};
+}
+
+int16_t s16(long v) {
+    return static_cast<int16_t>(v);
+}
+
+} // namespace
+
+const std::vector<CommandDef>& bus_commands() {
+    static const std::vector<CommandDef> table = {
+        {"list", {}, "list", run_list},
+        {"reset",
+         {},
+         "reset",
+         [](const CommandCall&) {
+             int r = bus_reset();
+             return number(r, r >= 0);
+         }},
+        {"search",
+         {Arg::Hex16, Arg::Hex16},
+         "search LO HI",
+         [](const CommandCall& c) {
+             int r = bus_search(0, s16(c.args[0]), s16(c.args[1]));
+             return number(r, r >= 0);
+         }},
+        {"read-reg",
+         {Arg::Hex16, Arg::Hex16},
+         "read-reg ADR REG",
+         [](const CommandCall& c) {
+             int r = bus_read_reg(s16(c.args[0]), s16(c.args[1]));
+             return number(r, r >= 0);
+         }},
+        {"write-reg",
+         {Arg::Hex16, Arg::Hex16, Arg::Hex8},
+         "write-reg ADR REG VAL",
+         [](const CommandCall& c) {
+             const Args& a = c.args;
+             int r = bus_write_reg(s16(a[0]), s16(a[1]), static_cast<int>(a[2]));
+             return number(r, r == 0);
+         }},
+        {"read", {Arg::Hex16, Arg::ReadKind}, "read ADR KIND", run_read},
+        {"trigger",
+         {Arg::Hex16, Arg::TriggerKind, Arg::Signed, Arg::Millis},
+         "trigger ADR KIND VALUE MS",
+         [](const CommandCall& c) {
+             const Args& a = c.args;
+             int r = bus_trigger(s16(a[0]), static_cast<int>(a[1]), static_cast<int>(a[2]),
+                                 static_cast<int>(a[3]));
+             return number(r, true);
+         }},
+    };
+    return table;
+}
+
+} // namespace selvane::cli

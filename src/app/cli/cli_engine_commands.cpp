@@ -1,0 +1,173 @@
+// Commands that run engine jobs on the worker, each as the main window or
+// its dialogs would run it. Node arguments are bus addresses of nodes in the
+// table, so a scan comes first in the same run.
+
+#include "app/cli/cli_commands.h"
+
+#include "diag/cp1252.h"
+#include "engine/engine.h"
+#include "engine/node_table.h"
+#include "engine/operator/complete_node_data.h"
+#include "engine/operator/node_line.h"
+#include "engine/operator/sys_params_edit.h"
+#include "engine/sensor_types.h"
+
+#include <cstdio>
+
+namespace selvane::cli {
+
+namespace {
+
+Outcome job_outcome(int result) {
+    return {std::to_string(result), result == BK_RC_OK};
+}
+
+Outcome refused(const std::string& why) {
+    return {why, false};
+}
+
+std::string hex4(long adr) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04lX", adr);
+    return text;
+}
+
+// Selects the node at adr as a click in the node list does; false when the
+// table has none.
+bool select_node(long adr) {
+    for (int i = 0; i < bk_bustarn.anz_knoten; ++i)
+        if (bk_bustarn.knoten[i].adr == adr) {
+            bk_bustarn.sel_index = i;
+            return true;
+        }
+    return false;
+}
+
+std::string not_in_table(long adr) {
+    return "no node " + hex4(adr) + " in the table (scan first)";
+}
+
+// Runs one job on the node at adr.
+Outcome node_job(const CommandCall& c, int cmd) {
+    if (!select_node(c.args[0])) return refused(not_in_table(c.args[0]));
+    return job_outcome(c.jobs.run_job(cmd));
+}
+
+// Selects the node and reads its type when unknown, as the node list does
+// before the edit buttons can be used. BK_RC_OK or why not.
+std::optional<Outcome> prepare_edit(const CommandCall& c) {
+    if (!select_node(c.args[0])) return refused(not_in_table(c.args[0]));
+    if (bk_selected().typ != -1) return std::nullopt;
+    int r = c.jobs.run_job(BK_CMD_READ_TYPE);
+    if (r != BK_RC_OK) return job_outcome(r);
+    return std::nullopt;
+}
+
+// After a failed transfer the node's user data and coefficients are read
+// again before their next use.
+void forget_node_data() {
+    bk_selected().user_rd_flag = 0;
+    bk_selected().coeff_rd_flag = 0;
+}
+
+Outcome run_write_user(const CommandCall& c) {
+    if (auto stop = prepare_edit(c)) return *stop;
+    if (bk_selected().user_rd_flag == 0) {
+        int r = c.jobs.run_job(BK_CMD_READ_USER);
+        if (r != BK_RC_OK) return job_outcome(r);
+    }
+    NodeRecord copy = bk_selected();
+    switch (user_params_transfer(copy, c.args[1], utf8_to_cp1252(c.text))) {
+    case EditOutcome::StayOpen: return refused("refused");
+    case EditOutcome::Unchanged: return {"unchanged", true};
+    case EditOutcome::Stored: break;
+    }
+    int r = c.jobs.run_job(BK_CMD_WRITE_USER);
+    if (r != BK_RC_OK) forget_node_data();
+    return job_outcome(r);
+}
+
+Outcome run_write_sys(const CommandCall& c) {
+    if (auto stop = prepare_edit(c)) return *stop;
+    NodeRecord copy = bk_selected();
+    sys_params_begin(copy);
+    bool changed = false;
+    switch (sys_params_check(copy, changed, c.args[1], c.args[2])) {
+    case EditOutcome::StayOpen: return refused("refused");
+    case EditOutcome::Unchanged: return changed ? refused("refused") : Outcome{"unchanged", true};
+    case EditOutcome::Stored: break;
+    }
+    sys_params_store(copy);
+    int r = c.jobs.run_job(BK_CMD_WRITE_SYS);
+    if (r != BK_RC_OK) forget_node_data();
+    resort_nodes();
+    return job_outcome(r);
+}
+
+Outcome run_write_coeff(const CommandCall& c) {
+    if (auto stop = prepare_edit(c)) return *stop;
+    const int count = sensor_types[bk_selected().typ_index].coeff_count;
+    const size_t given = c.args.size() - 1;
+    if (given > static_cast<size_t>(count))
+        return refused("type " + std::to_string(bk_selected().typ) + " keeps " +
+                       std::to_string(count) + " coefficient bytes, " + std::to_string(given) +
+                       " given");
+    if (bk_selected().coeff_rd_flag < 1) {
+        int r = c.jobs.run_job(BK_CMD_READ_COEFF);
+        if (r != BK_RC_OK) return job_outcome(r);
+    }
+    for (size_t i = 0; i < given; ++i) bk_selected().coeff[i] = static_cast<uint8_t>(c.args[i + 1]);
+    int r = c.jobs.run_job(BK_CMD_WRITE_COEFF);
+    if (r != BK_RC_OK) forget_node_data();
+    return job_outcome(r);
+}
+
+Outcome run_nodes(const CommandCall& c) {
+    for (int i = 0; i < bk_bustarn.anz_knoten; ++i)
+        c.out << cp1252_to_utf8(node_list_line(bk_bustarn.knoten[i])) << '\n';
+    return {std::to_string(bk_bustarn.anz_knoten), true};
+}
+
+} // namespace
+
+const std::vector<CommandDef>& engine_commands() {
+    static const std::vector<CommandDef> table = {
+        {"scan",
+         {},
+         "scan",
+         [](const CommandCall& c) { return job_outcome(c.jobs.run_job(BK_CMD_SCAN)); }},
+        {"read-type",
+         {Arg::Hex16},
+         "read-type ADR",
+         [](const CommandCall& c) { return node_job(c, BK_CMD_READ_TYPE); }},
+        {"read-user",
+         {Arg::Hex16},
+         "read-user ADR",
+         [](const CommandCall& c) { return node_job(c, BK_CMD_READ_USER); }},
+        {"write-user",
+         {Arg::Hex16, Arg::Signed, Arg::Text},
+         "write-user ADR POS DESCR",
+         run_write_user},
+        {"write-sys",
+         {Arg::Hex16, Arg::HexWide, Arg::Signed},
+         "write-sys ADR NEWADR TYPE",
+         run_write_sys},
+        {"read-coeff",
+         {Arg::Hex16},
+         "read-coeff ADR",
+         [](const CommandCall& c) { return node_job(c, BK_CMD_READ_COEFF); }},
+        {"write-coeff", {Arg::Hex16, Arg::HexBytes}, "write-coeff ADR BYTE...", run_write_coeff},
+        {"complete",
+         {},
+         "complete",
+         [](const CommandCall& c) { return job_outcome(CompleteNodeData(c.jobs, 7, -1)); }},
+        {"nodes", {}, "nodes", run_nodes},
+        {"beep-test",
+         {},
+         "beep-test",
+         [](const CommandCall& c) { return job_outcome(c.jobs.run_job(BK_CMD_BEEP_TEST)); }},
+    };
+    return table;
+}
+
+} // namespace selvane::cli

@@ -1,0 +1,36 @@
+#include "engine/node_table.h"
+
+#include "diag/report.h"
+#include "engine/sensor_types.h"
+
+#include <algorithm>
+
+namespace selvane {
+
+BusTarn bk_bustarn{};
+
+void bk_bustarn_reset() {
+    bk_bustarn = BusTarn{};
+}
+
+NodeRecord& bk_selected() {
+    int sel = bk_bustarn.sel_index;
+    // clang-format off
+    ERR_ASSERT(sel>=0 && sel<bk_bustarn.anz_knoten);
+    // clang-format on
+    return bk_bustarn.knoten[sel];
+}
+
+void resort_nodes() {
+    BusTarn& t = bk_bustarn;
+    NodeRecord& selected = bk_selected();
+    selected.typ_index = find_type_index(selected.typ);
+    if (t.anz_knoten <= 1) return;
+    int adr = selected.adr;
+    std::sort(t.knoten, t.knoten + t.anz_knoten,
+              [](const NodeRecord& a, const NodeRecord& b) { return a.adr < b.adr; });
+    for (int i = 0; i < t.anz_knoten; ++i)
+        if (t.knoten[i].adr == adr) t.sel_index = i;
+}
+
+} // namespace selvane
