@@ -94,6 +94,20 @@ INSTANTIATE_TEST_SUITE_P(
                                "Temp \xB0"
                                "C"}));
 
+TEST_F(NodeParamsTest, ReadUserProgressFollowsTheCharacters) {
+    sim::SimNodeConfig cfg = node(0x0A0B, 0x0100);
+    cfg.pos = 1;
+    cfg.descr = "Tank 1";
+    start_node(cfg);
+    ProgressLog progress;
+    bus_set_trace([&](uint8_t, int) { progress.note(); });
+    EXPECT_EQ(run_job(BK_CMD_READ_USER), BK_RC_OK);
+    // Seen at each telegram: the value after the end byte is set after the last one.
+    std::vector<int> expected{0, 5, 11};
+    for (int i = 0; i < 6; ++i) expected.push_back((i * 100 + 300) / 18);
+    EXPECT_EQ(progress.values(), expected);
+}
+
 TEST_F(NodeParamsTest, ShorterDescriptionReadsBackAsWritten) {
     sim::SimNodeConfig cfg = node(0x0100, 0x0100);
     cfg.pos = 7;
