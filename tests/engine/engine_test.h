@@ -5,6 +5,7 @@
 // terminal lines are collected.
 
 #include "bus/bus_bits.h"
+#include "diag/sound.h"
 #include "diag/term.h"
 #include "engine/engine.h"
 #include "engine/node_table.h"
@@ -19,9 +20,11 @@
 namespace selvane::test {
 
 // Collects the progress values a job writes, as seen from the worker's own
-// bus traffic (or its beeps): each value is noted once.
-class ProgressLog {
+// bus traffic (note() from a trace hook) or its beeps (installed as the sound
+// sink): each value is noted once.
+class ProgressLog : public SoundSink {
   public:
+    void play(SysSound) override { note(); }
     void note() {
         int p = bk_progress()->load();
         std::lock_guard lock(mutex_);

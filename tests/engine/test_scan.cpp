@@ -63,12 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Buses, ScanFindsTest,
 TEST_F(ScanTest, SingleNodeCostsThirtyThreeSearchesAndCountsToHundred) {
     start_nodes({0x1234});
     ProgressLog progress;
-    struct : SoundSink {
-        void play(SysSound) override { recorder->note(); }
-        ProgressLog* recorder;
-    } sink;
-    sink.recorder = &progress;
-    set_sound_sink(&sink);
+    set_sound_sink(&progress);
     bus_set_trace([&](uint8_t, int) {
         ++exchanges;
         progress.note();
@@ -85,12 +80,7 @@ TEST_F(ScanTest, SingleNodeCostsThirtyThreeSearchesAndCountsToHundred) {
 TEST_F(ScanTest, ForkRaisesTheEstimateSoProgressStillEndsAtHundred) {
     start_nodes({0x0001, 0x8000});
     ProgressLog progress;
-    struct : SoundSink {
-        void play(SysSound) override { recorder->note(); }
-        ProgressLog* recorder;
-    } sink;
-    sink.recorder = &progress;
-    set_sound_sink(&sink);
+    set_sound_sink(&progress);
     EXPECT_EQ(run_job(BK_CMD_SCAN), BK_RC_OK);
     set_sound_sink(&sounds);
     // 16 steps to the first node, 16 more for the upper half: 50 then 100.
