@@ -3,7 +3,6 @@
 #include "diag/report.h"
 #include "diag/term.h"
 #include "engine/worker.h"
-#include "link/clock.h"
 #include "link/ftdi_link.h"
 
 namespace selvane {
@@ -57,12 +56,15 @@ int bk_stop() {
     e.bk_init = 0;
     bk_post(BK_CMD_EXIT);
     bool ended = worker_ended_in_time();
-    // A worker that did not end is left to itself, as a closed handle would.
-    if (ended)
+    if (ended) {
         e.bks_thread_handle.join();
-    else
+        e.bks_event.reset();
+    } else {
+        // Left to itself, as a closed handle would; it may still wait on
+        // its event, so the event stays.
         e.bks_thread_handle.detach();
-    e.bks_event.reset();
+        (void)e.bks_event.release();
+    }
     int closed = ftdi_close();
     term_stop();
     if (closed != 0) return -2;
