@@ -148,8 +148,7 @@ FT_STATUS UsbFtdiDriver::FT_SetTimeouts(FT_HANDLE h, uint32_t read_ms, uint32_t 
     return FT_OK;
 }
 
-FT_STATUS UsbFtdiDriver::FT_SetFlowControl(FT_HANDLE h, uint16_t mode, uint8_t xon,
-                                           uint8_t xoff) {
+FT_STATUS UsbFtdiDriver::FT_SetFlowControl(FT_HANDLE h, uint16_t mode, uint8_t xon, uint8_t xoff) {
     std::lock_guard lock(mutex_);
     ftdi_context* ctx = held(h);
     if (!ctx) return FT_INVALID_HANDLE;

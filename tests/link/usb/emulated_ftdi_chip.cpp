@@ -44,17 +44,31 @@ std::string hex(const std::vector<uint8_t>& bytes) {
 }
 
 std::vector<uint8_t> device_descriptor(uint16_t product) {
-    return {0x12, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x08, 0x03, 0x04,
-            static_cast<uint8_t>(product), static_cast<uint8_t>(product >> 8),
-            0x00, 0x06, // bcdDevice 6.00: an FT232R
-            0x01, 0x02, 0x03, 0x01};
+    return {0x12,
+            0x01,
+            0x00,
+            0x02,
+            0x00,
+            0x00,
+            0x00,
+            0x08,
+            0x03,
+            0x04,
+            static_cast<uint8_t>(product),
+            static_cast<uint8_t>(product >> 8),
+            0x00,
+            0x06, // bcdDevice 6.00: an FT232R
+            0x01,
+            0x02,
+            0x03,
+            0x01};
 }
 
 std::vector<uint8_t> config_descriptor() {
-    return {0x09, 0x02, 0x20, 0x00, 0x01, 0x01, 0x00, 0xa0, 0x2d,  // one interface, 90 mA
-            0x09, 0x04, 0x00, 0x00, 0x02, 0xff, 0xff, 0xff, 0x02,  // vendor class
-            0x07, 0x05, EP_IN, 0x02, PACKET_SIZE, 0x00, 0x00,      // bulk in
-            0x07, 0x05, EP_OUT, 0x02, PACKET_SIZE, 0x00, 0x00};    // bulk out
+    return {0x09, 0x02, 0x20,   0x00, 0x01,        0x01, 0x00, 0xa0, 0x2d, // one interface, 90 mA
+            0x09, 0x04, 0x00,   0x00, 0x02,        0xff, 0xff, 0xff, 0x02, // vendor class
+            0x07, 0x05, EP_IN,  0x02, PACKET_SIZE, 0x00, 0x00,             // bulk in
+            0x07, 0x05, EP_OUT, 0x02, PACKET_SIZE, 0x00, 0x00};            // bulk out
 }
 
 std::vector<uint8_t> string_descriptor(const std::string& text) {
@@ -96,14 +110,13 @@ bool device_file_refused(const char* path) {
 
 EmulatedFtdiChip::EmulatedFtdiChip(int bus_number, std::string description, uint16_t product,
                                    const sim::SimBusConfig& bus)
-    : bus_number_(bus_number),
-      devnode_([&] {
+    : bus_number_(bus_number), devnode_([&] {
           char node[32];
           std::snprintf(node, sizeof node, "/dev/bus/usb/%03d/001", bus_number);
           return std::string(node);
       }()),
-      description_(std::move(description)), product_(product),
-      handler_(umockdev_ioctl_base_new()), bus_(bus) {
+      description_(std::move(description)), product_(product), handler_(umockdev_ioctl_base_new()),
+      bus_(bus) {
     g_signal_connect_after(handler_, "handle-ioctl", G_CALLBACK(ioctl_trampoline), this);
     g_signal_connect(handler_, "client-vanished", G_CALLBACK(vanished_trampoline), this);
 }
@@ -125,8 +138,8 @@ std::string EmulatedFtdiChip::sysfs_record() const {
     std::string sys = "/devices/usb" + std::to_string(bus_number_);
     return "P: " + sys + "\n" + "N: " + devnode_.substr(5) + "\n" +
            "E: SUBSYSTEM=usb\nE: DRIVER=usb\nE: DEVTYPE=usb_device\n" + "E: BUSNUM=" + bus +
-           "\nE: DEVNUM=001\nE: DEVNAME=" + devnode_ + "\n" + "A: busnum=" +
-           std::to_string(bus_number_) + "\\n\n" +
+           "\nE: DEVNUM=001\nE: DEVNAME=" + devnode_ + "\n" +
+           "A: busnum=" + std::to_string(bus_number_) + "\\n\n" +
            "A: devnum=1\\n\nA: bConfigurationValue=1\\n\nA: speed=12\\n\n" +
            "A: product=" + description_ + "\\n\n" + "H: descriptors=" + hex(descriptors) + "\n";
 }
@@ -265,7 +278,8 @@ bool EmulatedFtdiChip::on_ioctl(UMockdevIoctlClient* client) {
 }
 
 bool EmulatedFtdiChip::submit_urb(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
-    UMockdevIoctlData* urb_data = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), nullptr);
+    UMockdevIoctlData* urb_data =
+        umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), nullptr);
     auto* urb = reinterpret_cast<usbdevfs_urb*>(urb_data->data);
     IoctlData buffer =
         resolve(urb_data, offsetof(usbdevfs_urb, buffer), static_cast<size_t>(urb->buffer_length));

@@ -60,6 +60,7 @@ class EmulatedFtdiChip {
 
     const std::string& devnode() const { return devnode_; }
     int bus_number() const { return bus_number_; }
+    const std::string& description() const { return description_; }
     // The sysfs record umockdev builds the device from.
     std::string sysfs_record() const;
     UMockdevIoctlBase* handler() const { return handler_; }

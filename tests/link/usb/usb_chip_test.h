@@ -20,8 +20,8 @@ class UsbChipTest : public VirtualTimeTest {
         testbed = std::make_unique<FtdiTestbed>();
         // Without the preload library libusb would look at the real /dev and
         // /sys: fail rather than test nothing.
-        ASSERT_TRUE(in_umockdev())
-            << "the usb tests must run under umockdev-wrapper (LD_PRELOAD=libumockdev-preload.so.0)";
+        ASSERT_TRUE(in_umockdev()) << "the usb tests must run under umockdev-wrapper "
+                                      "(LD_PRELOAD=libumockdev-preload.so.0)";
         driver = std::make_unique<UsbFtdiDriver>();
         // Each poll that finds nothing lets a millisecond of virtual time pass.
         rx_clock = std::make_unique<UsbRxClock>(*driver, &clock, std::chrono::milliseconds(1));
@@ -39,6 +39,14 @@ class UsbChipTest : public VirtualTimeTest {
 
     EmulatedFtdiChip& add_chip(const std::string& description, const sim::SimBusConfig& bus = {}) {
         return testbed->add_chip(description, bus);
+    }
+
+    static sim::SimBusConfig bus_with(std::vector<sim::SimNodeConfig> nodes,
+                                      sim::LineMode line = sim::LineMode::Ok) {
+        sim::SimBusConfig bus;
+        bus.nodes = std::move(nodes);
+        bus.line = line;
+        return bus;
     }
 
     static sim::SimNodeConfig node(uint16_t adr, uint16_t type = 0xFFFF) {
