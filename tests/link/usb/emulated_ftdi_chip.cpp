@@ -174,6 +174,11 @@ int EmulatedFtdiChip::kernel_driver_detaches() const {
     return detaches_;
 }
 
+int EmulatedFtdiChip::bulk_transfers() const {
+    std::lock_guard lock(mutex_);
+    return bulk_transfers_;
+}
+
 void EmulatedFtdiChip::stall(uint8_t request) {
     std::lock_guard lock(mutex_);
     stalled_.insert(request);
@@ -382,8 +387,9 @@ int EmulatedFtdiChip::vendor_out(uint8_t request, uint16_t value, uint16_t index
 }
 
 int EmulatedFtdiChip::bulk_in(uint8_t* data, int length) {
-    if (length < 2) return 0;
     std::lock_guard lock(mutex_);
+    ++bulk_transfers_;
+    if (length < 2) return 0;
     // One packet per transfer: the status bytes and what fits after them.
     int n = std::min<int>({length, PACKET_SIZE, 2 + static_cast<int>(to_host_.size())});
     data[0] = MODEM_STATUS[0];
@@ -397,6 +403,7 @@ int EmulatedFtdiChip::bulk_in(uint8_t* data, int length) {
 
 void EmulatedFtdiChip::bulk_out(const uint8_t* data, int length) {
     std::lock_guard lock(mutex_);
+    ++bulk_transfers_;
     for (int i = 0; i < length; ++i) {
         auto echo = bus_.exchange(data[i]);
         if (echo) to_host_.push_back(*echo);

@@ -72,6 +72,8 @@ class EmulatedFtdiChip {
     bool interface_claimed() const;
     bool kernel_driver_bound() const;
     int kernel_driver_detaches() const;
+    // Bulk transfers in both directions so far.
+    int bulk_transfers() const;
 
     // Answers every vendor request of this kind with a stall.
     void stall(uint8_t request);
@@ -116,6 +118,7 @@ class EmulatedFtdiChip {
     bool claimed_ = false;
     bool kernel_driver_ = true; // the serial driver binds a chip when it appears
     int detaches_ = 0;
+    int bulk_transfers_ = 0;
     // Completed URBs, per open file, waiting to be reaped.
     std::map<UMockdevIoctlClient*, std::deque<UMockdevIoctlData*>> reapable_;
 };
