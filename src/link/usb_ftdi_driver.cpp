@@ -109,7 +109,7 @@ FT_STATUS UsbFtdiDriver::FT_OpenEx(const char* arg, uint32_t flags, FT_HANDLE* h
     if (status != FT_OK) return status;
     open_ctx_ = std::move(ctx);
     event_ = nullptr;
-    rx_count_ = 0;
+    rx_.clear();
     read_timeout_ms_ = static_cast<uint32_t>(open_ctx_->usb_read_timeout);
     *handle = open_ctx_.get();
     return FT_OK;
@@ -205,7 +205,7 @@ FT_STATUS UsbFtdiDriver::FT_Purge(FT_HANDLE h, uint32_t mask) {
     if (!ctx) return FT_INVALID_HANDLE;
     int r = 0;
     if (mask & FT_PURGE_RX) {
-        rx_count_ = 0;
+        rx_.clear();
         r = ftdi_tciflush(ctx); // the chip's receive FIFO and libftdi's buffer
     }
     if ((mask & FT_PURGE_TX) && ftdi_tcoflush(ctx) < 0) r = -1;
@@ -213,24 +213,9 @@ FT_STATUS UsbFtdiDriver::FT_Purge(FT_HANDLE h, uint32_t mask) {
 }
 
 int UsbFtdiDriver::poll_locked() {
-    ftdi_context* ctx = open_ctx_.get();
-    if (!ctx) return -1;
-    if (rx_count_ == rx_.size()) return 0;
-    // Asking for one character makes libftdi do exactly one USB transfer;
-    // whatever else that transfer brought waits in libftdi's buffer and is
-    // taken next without another one.
-    int n = ftdi_read_data(ctx, rx_.data() + rx_count_, 1);
-    if (n <= 0) return n < 0 ? -1 : 0;
-    rx_count_ += n;
-    size_t more = std::min<size_t>(ctx->readbuffer_remaining, rx_.size() - rx_count_);
-    if (more > 0) {
-        int m = ftdi_read_data(ctx, rx_.data() + rx_count_, static_cast<int>(more));
-        if (m > 0) {
-            rx_count_ += m;
-            n += m;
-        }
-    }
-    if (event_) event_->signal();
+    if (!open_ctx_) return -1;
+    int n = rx_.fill_from(open_ctx_.get());
+    if (n > 0 && event_) event_->signal();
     return n;
 }
 
@@ -251,8 +236,8 @@ FT_STATUS UsbFtdiDriver::FT_GetStatus(FT_HANDLE h, uint32_t* rx_waiting, uint32_
     if (!rx_waiting || !tx_waiting || !event_status) return FT_INVALID_PARAMETER;
     // An empty buffer asks the chip; a filled one answers at once, the chip's
     // further characters are fetched when it has been read.
-    if (rx_count_ == 0 && poll_locked() < 0) return FT_IO_ERROR;
-    *rx_waiting = static_cast<uint32_t>(rx_count_);
+    if (rx_.size() == 0 && poll_locked() < 0) return FT_IO_ERROR;
+    *rx_waiting = static_cast<uint32_t>(rx_.size());
     *tx_waiting = 0; // libftdi's writes return when the chip has taken the bytes
     *event_status = 0;
     return FT_OK;
@@ -263,14 +248,11 @@ FT_STATUS UsbFtdiDriver::FT_Read(FT_HANDLE h, uint8_t* buf, uint32_t count, uint
     if (returned) *returned = 0;
     if (!held(h)) return FT_INVALID_HANDLE;
     if (!returned || (!buf && count > 0)) return FT_INVALID_PARAMETER;
+    if (count == 0) return FT_OK;
     auto deadline = clock().elapsed() + std::chrono::milliseconds(read_timeout_ms_);
     uint32_t got = 0;
     while (true) {
-        uint32_t n = std::min<uint32_t>(count - got, static_cast<uint32_t>(rx_count_));
-        std::memcpy(buf + got, rx_.data(), n);
-        std::memmove(rx_.data(), rx_.data() + n, rx_count_ - n);
-        rx_count_ -= n;
-        got += n;
+        got += static_cast<uint32_t>(rx_.take(buf + got, count - got));
         if (got == count || clock().elapsed() >= deadline) break;
         int polled = poll_locked();
         if (polled < 0) {
@@ -328,7 +310,7 @@ FT_STATUS UsbFtdiDriver::FT_Close(FT_HANDLE h) {
     int r = ftdi_usb_close(ctx);
     open_ctx_.reset();
     event_ = nullptr;
-    rx_count_ = 0;
+    rx_.clear();
     return result(r);
 }
 

@@ -9,8 +9,8 @@
 
 #include "link/ftdi_drv.h"
 #include "link/usb_device_list.h"
+#include "link/usb_rx_queue.h"
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -70,9 +70,7 @@ class UsbFtdiDriver final : public FtdiDriver {
     FtdiContextPtr open_ctx_; // the adapter held open; null while closed
     AutoResetEvent* event_ = nullptr;
     uint32_t read_timeout_ms_ = 0;
-    // Characters taken from the chip and not yet read by the link.
-    std::array<uint8_t, 4096> rx_{};
-    size_t rx_count_ = 0;
+    UsbRxQueue rx_;
     std::set<std::string> noticed_; // devices whose access notice was written
 };
 
