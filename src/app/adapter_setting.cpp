@@ -2,7 +2,8 @@
 
 #include "diag/report.h"
 #include "link/ftdi_link.h"
-#include "link/usb_unavailable.h"
+#include "link/usb_ftdi_driver.h"
+#include "link/usb_rx_clock.h"
 #include "sim/sim_config.h"
 #include "sim/sim_driver.h"
 
@@ -36,8 +37,11 @@ AdapterBackend::~AdapterBackend() {
 
 std::unique_ptr<AdapterBackend> make_adapter_backend(const AdapterSetting& setting,
                                                      std::optional<double> pace) {
-    if (setting.kind == AdapterSetting::Kind::Usb)
-        return std::make_unique<AdapterBackend>(std::make_unique<UsbUnavailableDriver>(), nullptr);
+    if (setting.kind == AdapterSetting::Kind::Usb) {
+        auto driver = std::make_unique<UsbFtdiDriver>();
+        auto clock = std::make_unique<UsbRxClock>(*driver);
+        return std::make_unique<AdapterBackend>(std::move(driver), std::move(clock));
+    }
     try {
         sim::SimBusConfig config = sim::load_sim_config(setting.file);
         auto clock = std::make_unique<VirtualClock>(pace.value_or(config.pace));

@@ -1,6 +1,8 @@
 #include "app/adapter_setting.h"
 
 #include "link/ftdi_link.h"
+#include "link/usb_ftdi_driver.h"
+#include "link/usb_rx_clock.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +44,18 @@ TEST(AdapterSetting, SimulatedBackendRunsInVirtualTimeWhileItLives) {
     }
     EXPECT_EQ(ftdi_driver(), nullptr);
     EXPECT_EQ(dynamic_cast<VirtualClock*>(&selvane::clock()), nullptr);
+}
+
+// libftdi signals nothing: without the backend's clock the link's receive
+// wait would never ask the chip and every echo would time out.
+TEST(AdapterSetting, UsbBackendWaitsForEchoesThroughItsOwnClock) {
+    {
+        auto backend = make_adapter_backend({AdapterSetting::Kind::Usb, {}});
+        ASSERT_TRUE(backend);
+        EXPECT_NE(dynamic_cast<UsbFtdiDriver*>(&backend->driver()), nullptr);
+        EXPECT_NE(dynamic_cast<UsbRxClock*>(&selvane::clock()), nullptr);
+    }
+    EXPECT_EQ(dynamic_cast<UsbRxClock*>(&selvane::clock()), nullptr);
 }
 
 TEST(AdapterSetting, UnloadableBusFileIsAnErrorReport) {

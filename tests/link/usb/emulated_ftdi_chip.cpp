@@ -1,0 +1,439 @@
+#include "emulated_ftdi_chip.h"
+
+#include "link/clock.h"
+
+#include <umockdev.h>
+
+#include <linux/ioctl.h>
+#include <linux/usbdevice_fs.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace selvane::test {
+
+namespace {
+
+// Modem status bytes at the head of every IN packet: CTS and DSR set, the
+// transmitter empty.
+constexpr uint8_t MODEM_STATUS[2] = {0x31, 0x60};
+constexpr int PACKET_SIZE = 64;
+constexpr uint8_t EP_IN = 0x81;
+constexpr uint8_t EP_OUT = 0x02;
+
+// Modem control bits of request 0x01: the low byte sets, the high byte says
+// which lines the request changes.
+constexpr uint16_t MODEM_DTR = 0x01;
+constexpr uint16_t MODEM_RTS = 0x02;
+
+std::mutex refused_mutex; // guards refused_nodes
+std::set<std::string> refused_nodes;
+
+std::string hex(const std::vector<uint8_t>& bytes) {
+    std::string out;
+    char two[3];
+    for (uint8_t b : bytes) {
+        std::snprintf(two, sizeof two, "%02x", b);
+        out += two;
+    }
+    return out;
+}
+
+std::vector<uint8_t> device_descriptor(uint16_t product) {
+    return {0x12,
+            0x01,
+            0x00,
+            0x02,
+            0x00,
+            0x00,
+            0x00,
+            0x08,
+            0x03,
+            0x04,
+            static_cast<uint8_t>(product),
+            static_cast<uint8_t>(product >> 8),
+            0x00,
+            0x06, // bcdDevice 6.00: an FT232R
+            0x01,
+            0x02,
+            0x03,
+            0x01};
+}
+
+std::vector<uint8_t> config_descriptor() {
+    return {0x09, 0x02, 0x20,   0x00, 0x01,        0x01, 0x00, 0xa0, 0x2d, // one interface, 90 mA
+            0x09, 0x04, 0x00,   0x00, 0x02,        0xff, 0xff, 0xff, 0x02, // vendor class
+            0x07, 0x05, EP_IN,  0x02, PACKET_SIZE, 0x00, 0x00,             // bulk in
+            0x07, 0x05, EP_OUT, 0x02, PACKET_SIZE, 0x00, 0x00};            // bulk out
+}
+
+std::vector<uint8_t> string_descriptor(const std::string& text) {
+    std::vector<uint8_t> d{static_cast<uint8_t>(2 + 2 * text.size()), 0x03};
+    for (char c : text) {
+        d.push_back(static_cast<uint8_t>(c));
+        d.push_back(0);
+    }
+    return d;
+}
+
+// A resolved piece of the calling process's memory, released when done.
+struct IoctlData {
+    UMockdevIoctlData* data;
+    explicit IoctlData(UMockdevIoctlData* d) : data(d) {}
+    ~IoctlData() {
+        if (data) g_object_unref(data);
+    }
+    IoctlData(const IoctlData&) = delete;
+    IoctlData& operator=(const IoctlData&) = delete;
+    template <class T> T* as() { return reinterpret_cast<T*>(data->data); }
+};
+
+IoctlData resolve(UMockdevIoctlData* arg, size_t offset, size_t length) {
+    return IoctlData(umockdev_ioctl_data_resolve(arg, offset, length, nullptr));
+}
+
+} // namespace
+
+bool in_umockdev() {
+    return umockdev_in_mock_environment();
+}
+
+bool device_file_refused(const char* path) {
+    if (!path) return false;
+    std::lock_guard lock(refused_mutex);
+    return refused_nodes.count(path) > 0;
+}
+
+EmulatedFtdiChip::EmulatedFtdiChip(int bus_number, std::string description, uint16_t product,
+                                   const sim::SimBusConfig& bus)
+    : bus_number_(bus_number), devnode_([&] {
+          char node[32];
+          std::snprintf(node, sizeof node, "/dev/bus/usb/%03d/001", bus_number);
+          return std::string(node);
+      }()),
+      description_(std::move(description)), product_(product), handler_(umockdev_ioctl_base_new()),
+      bus_(bus) {
+    g_signal_connect_after(handler_, "handle-ioctl", G_CALLBACK(ioctl_trampoline), this);
+    g_signal_connect(handler_, "client-vanished", G_CALLBACK(vanished_trampoline), this);
+}
+
+EmulatedFtdiChip::~EmulatedFtdiChip() {
+    refuse_open(false);
+    g_signal_handlers_disconnect_by_data(handler_, this);
+    std::lock_guard lock(mutex_);
+    for (auto& [client, urbs] : reapable_)
+        for (UMockdevIoctlData* urb : urbs) g_object_unref(urb);
+    g_object_unref(handler_);
+}
+
+std::string EmulatedFtdiChip::sysfs_record() const {
+    std::vector<uint8_t> descriptors = device_descriptor(product_);
+    for (uint8_t b : config_descriptor()) descriptors.push_back(b);
+    char bus[8];
+    std::snprintf(bus, sizeof bus, "%03d", bus_number_);
+    std::string sys = "/devices/usb" + std::to_string(bus_number_);
+    return "P: " + sys + "\n" + "N: " + devnode_.substr(5) + "\n" +
+           "E: SUBSYSTEM=usb\nE: DRIVER=usb\nE: DEVTYPE=usb_device\n" + "E: BUSNUM=" + bus +
+           "\nE: DEVNUM=001\nE: DEVNAME=" + devnode_ + "\n" +
+           "A: busnum=" + std::to_string(bus_number_) + "\\n\n" +
+           "A: devnum=1\\n\nA: bConfigurationValue=1\\n\nA: speed=12\\n\n" +
+           "A: product=" + description_ + "\\n\n" + "H: descriptors=" + hex(descriptors) + "\n";
+}
+
+std::vector<ChipRequest> EmulatedFtdiChip::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::vector<sim::LineChange> EmulatedFtdiChip::line_changes() const {
+    std::lock_guard lock(mutex_);
+    return line_changes_;
+}
+
+uint8_t EmulatedFtdiChip::latency() const {
+    std::lock_guard lock(mutex_);
+    return latency_;
+}
+
+bool EmulatedFtdiChip::interface_claimed() const {
+    std::lock_guard lock(mutex_);
+    return claimed_;
+}
+
+bool EmulatedFtdiChip::kernel_driver_bound() const {
+    std::lock_guard lock(mutex_);
+    return kernel_driver_;
+}
+
+int EmulatedFtdiChip::kernel_driver_detaches() const {
+    std::lock_guard lock(mutex_);
+    return detaches_;
+}
+
+int EmulatedFtdiChip::bulk_transfers() const {
+    std::lock_guard lock(mutex_);
+    return bulk_transfers_;
+}
+
+void EmulatedFtdiChip::stall(uint8_t request) {
+    std::lock_guard lock(mutex_);
+    stalled_.insert(request);
+}
+
+void EmulatedFtdiChip::refuse_open(bool refuse) {
+    std::lock_guard lock(refused_mutex);
+    if (refuse)
+        refused_nodes.insert(devnode_);
+    else
+        refused_nodes.erase(devnode_);
+}
+
+int EmulatedFtdiChip::ioctl_trampoline(UMockdevIoctlBase*, UMockdevIoctlClient* client,
+                                       void* self) {
+    return static_cast<EmulatedFtdiChip*>(self)->on_ioctl(client);
+}
+
+void EmulatedFtdiChip::vanished_trampoline(UMockdevIoctlBase*, UMockdevIoctlClient* client,
+                                           void* self) {
+    static_cast<EmulatedFtdiChip*>(self)->on_client_vanished(client);
+}
+
+void EmulatedFtdiChip::on_client_vanished(UMockdevIoctlClient* client) {
+    std::lock_guard lock(mutex_);
+    auto it = reapable_.find(client);
+    if (it == reapable_.end()) return;
+    for (UMockdevIoctlData* urb : it->second) g_object_unref(urb);
+    reapable_.erase(it);
+}
+
+bool EmulatedFtdiChip::on_ioctl(UMockdevIoctlClient* client) {
+    unsigned long request = umockdev_ioctl_client_get_request(client);
+    UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+    auto done = [&](long result, int err = 0) {
+        umockdev_ioctl_client_complete(client, result, err);
+        return true;
+    };
+    switch (request) {
+    case USBDEVFS_GET_CAPABILITIES: {
+        IoctlData caps = resolve(arg, 0, sizeof(uint32_t));
+        *caps.as<uint32_t>() = USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM |
+                               USBDEVFS_CAP_REAP_AFTER_DISCONNECT | USBDEVFS_CAP_ZERO_PACKET;
+        return done(0);
+    }
+    case USBDEVFS_SUBMITURB: return submit_urb(client, arg);
+    case USBDEVFS_REAPURB:
+    case USBDEVFS_REAPURBNDELAY: return reap_urb(client, arg);
+    case USBDEVFS_DISCARDURB: return done(-1, EINVAL); // every URB completes at once
+    case USBDEVFS_CLAIMINTERFACE: {
+        std::lock_guard lock(mutex_);
+        if (claimed_ || kernel_driver_) return done(-1, EBUSY);
+        claimed_ = true;
+        return done(0);
+    }
+    case USBDEVFS_RELEASEINTERFACE: {
+        std::lock_guard lock(mutex_);
+        claimed_ = false;
+        return done(0);
+    }
+    case USBDEVFS_DISCONNECT_CLAIM: { // libusb's detach-and-claim in one step
+        std::lock_guard lock(mutex_);
+        if (claimed_) return done(-1, EBUSY);
+        if (kernel_driver_) ++detaches_;
+        kernel_driver_ = false;
+        claimed_ = true;
+        return done(0);
+    }
+    case USBDEVFS_GETDRIVER: {
+        IoctlData gd = resolve(arg, 0, sizeof(usbdevfs_getdriver));
+        std::lock_guard lock(mutex_);
+        if (!kernel_driver_) return done(-1, ENODATA);
+        std::strcpy(gd.as<usbdevfs_getdriver>()->driver, "ftdi_sio");
+        return done(0);
+    }
+    case USBDEVFS_IOCTL: {
+        IoctlData cmd = resolve(arg, 0, sizeof(usbdevfs_ioctl));
+        int code = cmd.as<usbdevfs_ioctl>()->ioctl_code;
+        std::lock_guard lock(mutex_);
+        if (code == static_cast<int>(USBDEVFS_DISCONNECT)) {
+            if (!kernel_driver_) return done(-1, ENODATA);
+            kernel_driver_ = false;
+            ++detaches_;
+            return done(0);
+        }
+        if (code == static_cast<int>(USBDEVFS_CONNECT)) {
+            if (claimed_) return done(-1, EBUSY);
+            kernel_driver_ = true;
+            return done(1);
+        }
+        return done(-1, ENOTTY);
+    }
+    case USBDEVFS_RESET:
+    case USBDEVFS_CLEAR_HALT:
+    case USBDEVFS_RESETEP:
+    case USBDEVFS_SETINTERFACE:
+    case USBDEVFS_SETCONFIGURATION: return done(0);
+    default:
+        std::fprintf(stderr, "emulated FTDI chip: unexpected ioctl 0x%lx\n", request);
+        return done(-1, ENOTTY);
+    }
+}
+
+bool EmulatedFtdiChip::submit_urb(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
+    UMockdevIoctlData* urb_data =
+        umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), nullptr);
+    auto* urb = reinterpret_cast<usbdevfs_urb*>(urb_data->data);
+    IoctlData buffer =
+        resolve(urb_data, offsetof(usbdevfs_urb, buffer), static_cast<size_t>(urb->buffer_length));
+    auto* bytes = buffer.as<uint8_t>();
+    int status = 0;
+    int actual = 0;
+    if (urb->type == USBDEVFS_URB_TYPE_CONTROL && urb->buffer_length >= 8) {
+        actual = urb->buffer_length - 8;
+        status = control(bytes, bytes + 8, actual);
+    } else if (urb->type == USBDEVFS_URB_TYPE_BULK && urb->endpoint == EP_IN) {
+        actual = bulk_in(bytes, urb->buffer_length);
+    } else if (urb->type == USBDEVFS_URB_TYPE_BULK && urb->endpoint == EP_OUT) {
+        bulk_out(bytes, urb->buffer_length);
+        actual = urb->buffer_length;
+    } else {
+        g_object_unref(urb_data);
+        umockdev_ioctl_client_complete(client, -1, EINVAL);
+        return true;
+    }
+    urb->status = status;
+    urb->actual_length = status == 0 ? actual : 0;
+    {
+        std::lock_guard lock(mutex_);
+        reapable_[client].push_back(urb_data);
+    }
+    umockdev_ioctl_client_complete(client, 0, 0);
+    return true;
+}
+
+bool EmulatedFtdiChip::reap_urb(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
+    UMockdevIoctlData* urb_data = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        auto& queue = reapable_[client];
+        if (!queue.empty()) {
+            urb_data = queue.front();
+            queue.pop_front();
+        }
+    }
+    if (!urb_data) {
+        umockdev_ioctl_client_complete(client, -1, EAGAIN);
+        return true;
+    }
+    IoctlData where = resolve(arg, 0, sizeof(void*));
+    umockdev_ioctl_data_set_ptr(where.data, 0, urb_data);
+    g_object_unref(urb_data); // the reaped pointer holds it now
+    umockdev_ioctl_client_complete(client, 0, 0);
+    return true;
+}
+
+int EmulatedFtdiChip::control(const uint8_t* setup, uint8_t* data, int& length) {
+    uint8_t type = setup[0];
+    uint8_t request = setup[1];
+    uint16_t value = setup[2] | setup[3] << 8;
+    uint16_t index = setup[4] | setup[5] << 8;
+    uint16_t want = setup[6] | setup[7] << 8;
+    int room = std::min<int>(want, length);
+    auto answer = [&](const std::vector<uint8_t>& bytes) {
+        length = std::min<int>(room, static_cast<int>(bytes.size()));
+        std::memcpy(data, bytes.data(), length);
+        return 0;
+    };
+    length = 0;
+    if (type == 0x80 && request == 0x06) { // GET_DESCRIPTOR
+        uint8_t kind = value >> 8, number = value & 0xff;
+        if (kind == 0x01) return answer(device_descriptor(product_));
+        if (kind == 0x02) return answer(config_descriptor());
+        if (kind == 0x03 && number == 0) return answer({0x04, 0x03, 0x09, 0x04}); // US English
+        if (kind == 0x03 && number == 1) return answer(string_descriptor("FTDI"));
+        if (kind == 0x03 && number == 2) return answer(string_descriptor(description_));
+        if (kind == 0x03 && number == 3) return answer(string_descriptor("SZX00001"));
+        return -EPIPE;
+    }
+    std::lock_guard lock(mutex_);
+    if ((type == 0x40 || type == 0xC0) && stalled_.count(request)) return -EPIPE;
+    if (type == 0x40) return vendor_out(request, value, index);
+    if (type == 0xC0 && request == FTDI_REQ_GET_LATENCY) return answer({latency_});
+    if (type == 0xC0 && request == 0x05) return answer({MODEM_STATUS[0], MODEM_STATUS[1]});
+    return -EPIPE;
+}
+
+int EmulatedFtdiChip::vendor_out(uint8_t request, uint16_t value, uint16_t index) {
+    requests_.push_back({request, value, index});
+    switch (request) {
+    case FTDI_REQ_RESET:
+        // 0 resets the chip, 1 empties what the host sent, 2 what goes to the host.
+        if (value == 0 || value == 2) to_host_.clear();
+        return 0;
+    case FTDI_REQ_MODEM_CTRL: {
+        auto now = clock().elapsed();
+        if (value & (MODEM_DTR << 8))
+            line_changes_.push_back({now, sim::ModemLine::Dtr, (value & MODEM_DTR) != 0});
+        if (value & (MODEM_RTS << 8))
+            line_changes_.push_back({now, sim::ModemLine::Rts, (value & MODEM_RTS) != 0});
+        return 0;
+    }
+    case FTDI_REQ_SET_LATENCY: latency_ = static_cast<uint8_t>(value); return 0;
+    default: return 0;
+    }
+}
+
+int EmulatedFtdiChip::bulk_in(uint8_t* data, int length) {
+    std::lock_guard lock(mutex_);
+    ++bulk_transfers_;
+    if (length < 2) return 0;
+    // One packet per transfer: the status bytes and what fits after them.
+    int n = std::min<int>({length, PACKET_SIZE, 2 + static_cast<int>(to_host_.size())});
+    data[0] = MODEM_STATUS[0];
+    data[1] = MODEM_STATUS[1];
+    for (int i = 2; i < n; ++i) {
+        data[i] = to_host_.front();
+        to_host_.pop_front();
+    }
+    return n;
+}
+
+void EmulatedFtdiChip::bulk_out(const uint8_t* data, int length) {
+    std::lock_guard lock(mutex_);
+    ++bulk_transfers_;
+    for (int i = 0; i < length; ++i) {
+        auto echo = bus_.exchange(data[i]);
+        if (echo) to_host_.push_back(*echo);
+    }
+}
+
+FtdiTestbed::FtdiTestbed() : testbed_(umockdev_testbed_new()) {
+    if (!testbed_) throw std::runtime_error("umockdev could not create a test bed");
+}
+
+FtdiTestbed::~FtdiTestbed() {
+    g_object_unref(testbed_);
+    chips_.clear();
+}
+
+EmulatedFtdiChip& FtdiTestbed::add_chip(const std::string& description,
+                                        const sim::SimBusConfig& bus, uint16_t product) {
+    int number = static_cast<int>(chips_.size()) + 1;
+    auto chip = std::make_unique<EmulatedFtdiChip>(number, description, product, bus);
+    GError* error = nullptr;
+    // The handler must be in place before the device appears.
+    if (!umockdev_testbed_attach_ioctl(testbed_, chip->devnode().c_str(), chip->handler(),
+                                       &error) ||
+        !umockdev_testbed_add_from_string(testbed_, chip->sysfs_record().c_str(), &error)) {
+        std::string message = error ? error->message : "unknown error";
+        if (error) g_error_free(error);
+        throw std::runtime_error("umockdev refused the emulated chip: " + message);
+    }
+    chips_.push_back(std::move(chip));
+    return *chips_.back();
+}
+
+} // namespace selvane::test

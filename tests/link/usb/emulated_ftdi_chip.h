@@ -1,0 +1,150 @@
+#pragma once
+
+// FT232R chips emulated at the USB device-file level under umockdev: each
+// appears in sysfs with its descriptors and as a node under /dev/bus/usb, and
+// answers the usbfs requests libusb makes on libftdi's behalf: the standard
+// descriptor reads, the chip's vendor requests, and the bulk transfers, where
+// every character written goes onto a simulated Tarn bus and its echo comes
+// back in the next IN packet after the chip's two modem status bytes. The
+// chip answers at once and records what it was asked.
+//
+// The process must run under umockdev's preload library (umockdev-wrapper).
+
+#include "sim/sim_bus.h"
+#include "sim/sim_config.h"
+#include "sim/sim_driver.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+typedef struct _UMockdevTestbed UMockdevTestbed;
+typedef struct _UMockdevIoctlBase UMockdevIoctlBase;
+typedef struct _UMockdevIoctlClient UMockdevIoctlClient;
+typedef struct _UMockdevIoctlData UMockdevIoctlData;
+
+namespace selvane::test {
+
+// The chip's vendor requests (bRequest of the control transfers).
+enum : uint8_t {
+    FTDI_REQ_RESET = 0x00,
+    FTDI_REQ_MODEM_CTRL = 0x01,
+    FTDI_REQ_FLOW_CTRL = 0x02,
+    FTDI_REQ_BAUD = 0x03,
+    FTDI_REQ_DATA = 0x04,
+    FTDI_REQ_SET_LATENCY = 0x09,
+    FTDI_REQ_GET_LATENCY = 0x0A,
+};
+
+struct ChipRequest {
+    uint8_t request;
+    uint16_t value;
+    uint16_t index;
+    bool operator==(const ChipRequest&) const = default;
+};
+
+class EmulatedFtdiChip {
+  public:
+    EmulatedFtdiChip(int bus_number, std::string description, uint16_t product,
+                     const sim::SimBusConfig& bus);
+    ~EmulatedFtdiChip();
+    EmulatedFtdiChip(const EmulatedFtdiChip&) = delete;
+    EmulatedFtdiChip& operator=(const EmulatedFtdiChip&) = delete;
+
+    const std::string& devnode() const { return devnode_; }
+    int bus_number() const { return bus_number_; }
+    const std::string& description() const { return description_; }
+    // The sysfs record umockdev builds the device from.
+    std::string sysfs_record() const;
+    UMockdevIoctlBase* handler() const { return handler_; }
+
+    // What the chip was asked, in order: its vendor requests that it accepted.
+    std::vector<ChipRequest> requests() const;
+    std::vector<sim::LineChange> line_changes() const;
+    uint8_t latency() const;
+    bool interface_claimed() const;
+    bool kernel_driver_bound() const;
+    int kernel_driver_detaches() const;
+    // Bulk transfers in both directions so far.
+    int bulk_transfers() const;
+
+    // Answers every vendor request of this kind with a stall.
+    void stall(uint8_t request);
+    // Opening the device file fails as for an account without permission.
+    void refuse_open(bool refuse);
+
+    template <class F> decltype(auto) with_bus(F&& f) {
+        std::lock_guard lock(mutex_);
+        return std::forward<F>(f)(bus_);
+    }
+
+  private:
+    bool on_ioctl(UMockdevIoctlClient* client);
+    void on_client_vanished(UMockdevIoctlClient* client);
+    bool submit_urb(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
+    bool reap_urb(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
+    // A control transfer: the status (0 or a negative errno) and the bytes
+    // answered into data.
+    int control(const uint8_t* setup, uint8_t* data, int& length);
+    int vendor_out(uint8_t request, uint16_t value, uint16_t index);
+    int bulk_in(uint8_t* data, int length);
+    void bulk_out(const uint8_t* data, int length);
+
+    static int ioctl_trampoline(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self);
+    static void vanished_trampoline(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self);
+
+    const int bus_number_;
+    const std::string devnode_;
+    const std::string description_;
+    const uint16_t product_;
+    UMockdevIoctlBase* handler_;
+
+    // Guards everything below: umockdev answers on its own thread while the
+    // test reads the record.
+    mutable std::mutex mutex_;
+    sim::SimBus bus_;
+    std::deque<uint8_t> to_host_; // echoes waiting for an IN packet
+    std::vector<ChipRequest> requests_;
+    std::vector<sim::LineChange> line_changes_;
+    std::set<uint8_t> stalled_;
+    uint8_t latency_ = 16; // the factory setting
+    bool claimed_ = false;
+    bool kernel_driver_ = true; // the serial driver binds a chip when it appears
+    int detaches_ = 0;
+    int bulk_transfers_ = 0;
+    // Completed URBs, per open file, waiting to be reaped.
+    std::map<UMockdevIoctlClient*, std::deque<UMockdevIoctlData*>> reapable_;
+};
+
+// A umockdev test bed holding emulated chips; gone with everything in it when
+// destroyed. Only one may exist at a time.
+class FtdiTestbed {
+  public:
+    FtdiTestbed();
+    ~FtdiTestbed();
+    FtdiTestbed(const FtdiTestbed&) = delete;
+    FtdiTestbed& operator=(const FtdiTestbed&) = delete;
+
+    // Plugs in a chip with this USB product description.
+    EmulatedFtdiChip& add_chip(const std::string& description, const sim::SimBusConfig& bus = {},
+                               uint16_t product = 0x6001);
+
+  private:
+    UMockdevTestbed* testbed_;
+    std::vector<std::unique_ptr<EmulatedFtdiChip>> chips_;
+};
+
+// Whether the process runs with umockdev's preload library.
+bool in_umockdev();
+
+// Whether an open of path is to fail with EACCES (see refuse_open).
+bool device_file_refused(const char* path);
+
+} // namespace selvane::test
