@@ -1,6 +1,10 @@
 #include "app/cli/cli_commands.h"
+#include "app/cli/cli_jobs.h"
 #include "bus/bus_bits.h"
 #include "bus/bus_telegrams.h"
+#include "engine/engine.h"
+#include "engine/node_table.h"
+#include "engine/operator/job_runner.h"
 #include "usb_chip_test.h"
 
 #include <gtest/gtest.h>
@@ -40,14 +44,32 @@ TEST_F(UsbBusTest, ScanAndRegisterReadRunThroughTheChip) {
     EXPECT_TRUE(reports.reports().empty());
 }
 
+TEST_F(UsbBusTest, EngineJobsRunOnTheWorkerThroughTheChip) {
+    add_chip("Seriell-ZX", bus_with({node(0x1234, 0x0400)}));
+    bk_bustarn_reset();
+    ASSERT_EQ(bk_start(), 0);
+    std::vector<std::string> lines;
+    auto keep = [&](const char* line) { lines.push_back(line); };
+    EXPECT_EQ(wait_for_job(BK_CMD_SCAN, keep), BK_RC_OK);
+    bk_bustarn.sel_index = 0;
+    EXPECT_EQ(wait_for_job(BK_CMD_READ_TYPE, keep), BK_RC_OK);
+    EXPECT_EQ(bk_stop(), 0);
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"Scan Tarn-Bus...", "-> Found Adr. 1234", "Found 1 Sensors",
+                                        "Read Type of Adr. 1234", "Found Type 1024 (.dec)"}));
+    EXPECT_EQ(bk_bustarn.knoten[0].typ_index, 5);
+    bk_bustarn_reset();
+}
+
 TEST_F(UsbBusTest, CommandLineCommandsRunThroughTheChip) {
     start(bus_with({node_with_register(0x0042, 0x1082, 0x07)}));
     std::ostringstream out;
+    cli::CliJobRunner jobs(out); // bus commands run on this thread, without jobs
     for (const char* line : {"list", "reset", "search 0 FFFF", "read-reg 42 1082"}) {
         std::string error;
         auto command = cli::parse_command(line, error);
         ASSERT_TRUE(command) << error;
-        EXPECT_TRUE(cli::run_command(*command, out)) << line;
+        EXPECT_TRUE(cli::run_command(*command, out, jobs)) << line;
     }
     EXPECT_EQ(out.str(), "list: 'Seriell-ZX' 1 [Seriell-ZX]; 'FT232R USB UART' 0 []\n"
                          "reset: 255\n"
