@@ -24,42 +24,44 @@ mode_t mode_arg(int flags, va_list args) {
 using OpenFn = int (*)(const char*, int, ...);
 using Open2Fn = int (*)(const char*, int);
 
+bool refuse(const char* path) {
+    if (!selvane::test::device_file_refused(path)) return false;
+    errno = EACCES;
+    return true;
+}
+
+// open and open64 take their mode only with O_CREAT or O_TMPFILE.
+int open_with_mode(OpenFn real, const char* path, int flags, va_list args) {
+    mode_t mode = mode_arg(flags, args);
+    if (refuse(path)) return -1;
+    return real(path, flags, mode);
+}
+
 } // namespace
 
 extern "C" {
 
 int open(const char* path, int flags, ...) {
+    static OpenFn real = next<OpenFn>("open");
     va_list args;
     va_start(args, flags);
-    mode_t mode = mode_arg(flags, args);
+    int fd = open_with_mode(real, path, flags, args);
     va_end(args);
-    if (selvane::test::device_file_refused(path)) {
-        errno = EACCES;
-        return -1;
-    }
-    static OpenFn real = next<OpenFn>("open");
-    return real(path, flags, mode);
+    return fd;
 }
 
 int open64(const char* path, int flags, ...) {
+    static OpenFn real = next<OpenFn>("open64");
     va_list args;
     va_start(args, flags);
-    mode_t mode = mode_arg(flags, args);
+    int fd = open_with_mode(real, path, flags, args);
     va_end(args);
-    if (selvane::test::device_file_refused(path)) {
-        errno = EACCES;
-        return -1;
-    }
-    static OpenFn real = next<OpenFn>("open64");
-    return real(path, flags, mode);
+    return fd;
 }
 
 // What fortified callers (libusb among them) use for open without a mode.
 int __open_2(const char* path, int flags) {
-    if (selvane::test::device_file_refused(path)) {
-        errno = EACCES;
-        return -1;
-    }
+    if (refuse(path)) return -1;
     static Open2Fn real = next<Open2Fn>("__open_2");
     return real(path, flags);
 }
