@@ -8,9 +8,11 @@
 namespace selvane {
 
 BusTarn bk_bustarn{};
+int measured_flag = 0;
 
 void bk_bustarn_reset() {
     bk_bustarn = BusTarn{};
+    measured_flag = 0;
 }
 
 NodeRecord& bk_selected() {

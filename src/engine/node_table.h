@@ -46,7 +46,11 @@ struct BusTarn {
 
 extern BusTarn bk_bustarn;
 
-// Empties the table as at program start.
+// 1 once a measurement cycle completed; the scan buttons clear it, and the
+// node report is refused without it.
+extern int measured_flag;
+
+// Empties the table and clears measured_flag, as at program start.
 void bk_bustarn_reset();
 // The record at sel_index; the selection must lie inside the table.
 NodeRecord& bk_selected();

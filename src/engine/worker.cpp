@@ -17,6 +17,8 @@ BkJob bk_job_for(int cmd) {
     case BK_CMD_WRITE_SYS: return bk_write_sys;
     case BK_CMD_READ_COEFF: return bk_read_coeff;
     case BK_CMD_WRITE_COEFF: return bk_write_coeff;
+    case BK_CMD_MEASURE: return bk_measure;
+    case BK_CMD_IF_TEST: return bk_if_test;
     default: return nullptr;
     }
 }

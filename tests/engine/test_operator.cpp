@@ -1,8 +1,10 @@
 #include "engine/engine.h"
 #include "engine/operator/complete_node_data.h"
 #include "engine/operator/lenient_number.h"
+#include "engine/operator/measure_nodes.h"
 #include "engine/operator/node_line.h"
 #include "engine/operator/sys_params_edit.h"
+#include "engine/operator/sys_params_transfer.h"
 #include "engine/sensor_types.h"
 #include "support/test_support.h"
 
@@ -39,6 +41,7 @@ class FakeRunner : public JobRunner {
   public:
     int run_job(int cmd) override {
         calls.push_back({cmd, bk_bustarn.sel_index});
+        if (cmd == BK_CMD_MEASURE) return cmd == fail_cmd ? BK_RC_ERROR : BK_RC_OK;
         NodeRecord& n = bk_selected();
         if (cmd == fail_cmd && n.adr == fail_adr) return BK_RC_ERROR;
         if (cmd == BK_CMD_READ_TYPE) n.typ = 0x0100;
@@ -79,6 +82,70 @@ TEST_F(OperatorTest, CompleteStopsAtTheFirstFailure) {
     EXPECT_EQ(CompleteNodeData(runner, 7, -1), BK_RC_ERROR);
     EXPECT_EQ(runner.calls, (std::vector<std::pair<int, int>>{{4, 0}, {8, 0}}));
     EXPECT_EQ(bk_bustarn.sel_index, -1);
+}
+
+TEST_F(OperatorTest, MeasureNodesCompletesFirstAndRestoresTheSelection) {
+    using C = std::pair<int, int>;
+    add(0x10, 0x0100).coeff_rd_flag = 2;
+    add(0x20);
+    bk_bustarn.knoten[0].user_rd_flag = 1;
+    bk_bustarn.sel_index = 0;
+    FakeRunner runner;
+    EXPECT_EQ(MeasureNodes(runner, 1), BK_RC_OK);
+    EXPECT_EQ(runner.calls, (std::vector<C>{{4, 1}, {8, 1}, {5, 1}, {10, 1}}));
+    EXPECT_EQ(bk_bustarn.sel_index, 0);
+
+    runner.calls.clear();
+    EXPECT_EQ(MeasureNodes(runner, -1), BK_RC_OK);
+    EXPECT_EQ(runner.calls, (std::vector<C>{{10, -1}}));
+
+    // Without complete data nothing is measured.
+    runner.calls.clear();
+    bk_bustarn.knoten[1].user_rd_flag = 0;
+    runner.fail_cmd = BK_CMD_READ_USER;
+    runner.fail_adr = 0x20;
+    EXPECT_EQ(MeasureNodes(runner, -1), BK_RC_ERROR);
+    EXPECT_EQ(runner.calls, (std::vector<C>{{5, 1}}));
+    EXPECT_EQ(bk_bustarn.sel_index, 0);
+}
+
+// After the address and type are written the node is measured; a type that
+// keeps another number of coefficient bytes has them read first, so the
+// measurement never converts with the old type's coefficients.
+TEST_F(OperatorTest, SysParamsTransferMeasuresTheNodeAfterwards) {
+    using C = std::pair<int, int>;
+    struct Case {
+        int new_typ;
+        int coeff_rd_flag;
+        std::vector<C> calls;
+    };
+    const Case cases[] = {
+        {0x0100, 2, {{7, 0}, {10, 0}}},         // coefficients complete for the type
+        {0x0100, 0, {{7, 0}, {8, 0}, {10, 0}}}, // only the type was read
+        {0x0200, 2, {{7, 0}, {8, 0}, {10, 0}}}, // changed to a type with 17 bytes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.new_typ);
+        bk_bustarn_reset();
+        NodeRecord& n = add(0x10, 0x0100);
+        n.coeff_rd_flag = c.coeff_rd_flag;
+        n.typ = c.new_typ; // as the address and type dialog stored it
+        bk_bustarn.sel_index = 0;
+        FakeRunner runner;
+        EXPECT_EQ(transfer_sys_params(runner), BK_RC_OK);
+        EXPECT_EQ(runner.calls, c.calls);
+        EXPECT_EQ(n.typ_index, find_type_index(c.new_typ));
+    }
+}
+
+TEST_F(OperatorTest, SysParamsTransferStopsAtTheFailedWrite) {
+    add(0x10, 0x0100);
+    bk_bustarn.sel_index = 0;
+    FakeRunner runner;
+    runner.fail_cmd = BK_CMD_WRITE_SYS;
+    runner.fail_adr = 0x10;
+    EXPECT_EQ(transfer_sys_params(runner), BK_RC_ERROR);
+    EXPECT_EQ(runner.calls.size(), 1u);
 }
 
 TEST_F(OperatorTest, NodeListLines) {

@@ -13,6 +13,8 @@ int bk_write_user();  // command 6, selected node
 int bk_write_sys();   // command 7, selected node
 int bk_read_coeff();  // command 8, selected node
 int bk_write_coeff(); // command 9, selected node
+int bk_measure();     // command 10, selected node or all when the selection is -1
+int bk_if_test();     // command 11; always done
 
 // Node registers
 constexpr int REG_USER_POS_H = 0x1000;

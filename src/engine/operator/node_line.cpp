@@ -1,6 +1,6 @@
 #include "engine/operator/node_line.h"
 
-#include "diag/report.h"
+#include "engine/conversion/value_format.h"
 #include "engine/sensor_types.h"
 
 #include <cstdio>
@@ -26,18 +26,6 @@ std::string type_text(const NodeRecord& n) {
 }
 
 } // namespace
-
-std::string format_values(const NodeRecord& n) {
-    // clang-format off
-    if (n.n_values > BK_MAX_VALUES) ERR_ASSERT(!"Too many Values");
-    // clang-format on
-    // The format is the conversion's own and uses at most n_values of these.
-    const double v[BK_MAX_VALUES] = {n.value[0], n.value[1], n.value[2], n.value[3]};
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    return print(n.value_fmt, v[0], v[1], v[2], v[3]);
-#pragma GCC diagnostic pop
-}
 
 std::string node_list_line(const NodeRecord& n) {
     std::string line = print("[%04X] ", n.adr) + type_text(n);

@@ -10,7 +10,4 @@ namespace selvane {
 // when read, and the values of the last measurement with their units.
 std::string node_list_line(const NodeRecord& n);
 
-// The values of a measurement as its value format prints them.
-std::string format_values(const NodeRecord& n);
-
 } // namespace selvane

@@ -1,0 +1,32 @@
+#pragma once
+
+// The lines of the CSV data log. The conversion's CSV forms put a ',' ahead
+// of every column name and value; with ';' as separator the fragments get
+// decimal commas and ';' between the columns. The time stamp is kept as it is.
+
+#include "engine/operator/date_time.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace selvane {
+
+// Every '.' becomes ',' and every ',' becomes ';' when sep is ';'.
+std::string csv_substitute(std::string_view fragment, char sep);
+
+// The header: the time stamp, then ",[ADR]" and the CSV unit text of every
+// node, each node's last reading converted again. No line end.
+std::string csv_header_line(const date_time& stamp, char sep);
+
+// A data line: the time stamp, then every node's values in their CSV format.
+// A node whose flag in fresh is false was not converted in this cycle and
+// gets empty columns, as many as its type has values. Every node's values
+// are marked as shown afterwards (n_values 0). No line end.
+std::string csv_data_line(const date_time& stamp, char sep, const std::vector<bool>& fresh);
+
+// Appends text and a CR LF to the file; reports "Can't open '%s'" and
+// returns false when that fails.
+bool csv_append_line(const std::string& path, const std::string& text);
+
+} // namespace selvane
