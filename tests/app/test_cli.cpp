@@ -176,9 +176,13 @@ TEST_F(CliTest, WriteSysMovesTheNodeAndResortsTheTable) {
     auto r = run({sim(), "-e", "scan", "-e", "write-sys 1234 0010 1024", "-e", "nodes", "-e",
                   "read-type 0010"});
     EXPECT_EQ(r.status, EXIT_OK) << r.err;
-    EXPECT_NE(r.out.find("Write Sys.Type = 1024 (dec.) of Adr. 0010 \nOK\n"), std::string::npos);
-    EXPECT_NE(r.out.find("[0010] HYDRIX_NODE SHT\n[0042] (Type: ??\?)\nnodes: 2\n"),
-              std::string::npos)
+    // The node is measured at its new address, with the new type's telegram.
+    EXPECT_NE(r.out.find("Write Sys.Type = 1024 (dec.) of Adr. 0010 \nOK\n"
+                         "Measure 1 Sensors (200 msec)\n"),
+              std::string::npos);
+    EXPECT_NE(
+        r.out.find("[0010] HYDRIX_NODE SHT 44.3134,0.00 oC,rH\n[0042] (Type: ??\?)\nnodes: 2\n"),
+        std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("Found Type 1024 (.dec)\nread-type 0010: 2\n"), std::string::npos);
 
@@ -200,6 +204,91 @@ TEST_F(CliTest, WriteCoeffReadsFirstAndWritesOverTheFirstBytes) {
     r = run({sim(), "-e", "scan", "-e", "write-coeff 200 1 2 3 4 5"});
     EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
     EXPECT_NE(r.out.find("type 257 keeps 4 coefficient bytes, 5 given"), std::string::npos);
+}
+
+TEST_F(CliTest, MeasureShowsTheValuesInTheNodeList) {
+    auto r = run({sim(), "-e", "scan", "-e", "measure all", "-e", "nodes", "-e", "measure 1234"});
+    EXPECT_EQ(r.status, EXIT_OK) << r.err;
+    EXPECT_NE(r.out.find("Measure 2 Sensors (800 msec)\nNo.1: Raw:34000 -> 9.6314 oC\nOK\n"
+                         "measure all: 2\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("[1234] CaloraEX (old) V1.0 P:-1 9.6314 oC\nnodes: 2\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("Measure 1 Sensors (800 msec)\nNo.1: Raw:34000 -> 9.6314 oC\nOK\n"
+                         "measure 1234: 2\n"),
+              std::string::npos);
+
+    r = run({sim(), "-e", "scan", "-e", "measure 4321"});
+    EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
+    EXPECT_NE(r.out.find("measure 4321: no node 4321 in the table (scan first)\n"),
+              std::string::npos);
+}
+
+TEST_F(CliTest, InterfaceTestCountsTheEchoes) {
+    auto r = run({sim(), "-e", "if-test"});
+    EXPECT_EQ(r.status, EXIT_OK) << r.err;
+    EXPECT_NE(r.out.find("Test 100%: 1000/1000 OK\nTest time: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("if-test: 2\n"), std::string::npos);
+}
+
+TEST_F(CliTest, LogWritesTheHeaderAndALineAtEveryDueSecond) {
+    const std::string file = (dir / "x.csv").string();
+    auto r = run({sim(), "-e", "scan", "-e", "log " + file + " 5 3"});
+    EXPECT_EQ(r.status, EXIT_OK) << r.err;
+    EXPECT_NE(r.out.find("log " + file + " 5 3: 3 lines\n"), std::string::npos) << r.out;
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].substr(19), ";[0042](??\?);[1234]:oC\r");
+    int last = -10;
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ(lines[i].substr(19), ";9,6314\r");
+        const int second = std::stoi(lines[i].substr(17, 2));
+        EXPECT_EQ(second % 5, 0) << lines[i];
+        EXPECT_NE(second, last);
+        last = second;
+    }
+}
+
+// The separator comes from the third line of config.ini in the working
+// directory, and --sep overrides it.
+TEST_F(CliTest, LogSeparatorFromConfigOrOption) {
+    write("config.ini", "/data\n/reports\n,\n");
+    const fs::path here = fs::current_path();
+    fs::current_path(dir);
+    auto r = run({sim(), "-e", "scan", "-e", "log a.csv 5 1"});
+    auto r2 = run({sim(), "--sep", ";", "-e", "scan", "-e", "log b.csv 5 1"});
+    fs::current_path(here);
+    EXPECT_EQ(r.status, EXIT_OK) << r.err;
+    EXPECT_EQ(r2.status, EXIT_OK) << r2.err;
+    auto second_line = [&](const char* name) {
+        std::ifstream in(dir / name, std::ios::binary);
+        std::string line;
+        std::getline(in, line);
+        std::getline(in, line);
+        return line.substr(19);
+    };
+    EXPECT_EQ(second_line("a.csv"), ",9.6314\r");
+    EXPECT_EQ(second_line("b.csv"), ";9,6314\r");
+    EXPECT_EQ(run({sim(), "--sep", ".", "-e", "scan"}).status, EXIT_USAGE);
+}
+
+TEST_F(CliTest, ReportNeedsAMeasurementOfAllNodes) {
+    const std::string file = (dir / "r.txt").string();
+    auto r = run({sim(), "-e", "scan", "-e", "report " + file});
+    EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
+    EXPECT_NE(r.err.find("Info: First click on Measure all..."), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(file));
+
+    r = run({sim(), "-e", "scan", "-e", "measure all", "-e", "report " + file});
+    EXPECT_EQ(r.status, EXIT_OK) << r.err;
+    EXPECT_NE(r.out.find("report " + file + ": 2 nodes\n"), std::string::npos) << r.out;
+    std::ifstream in(file, std::ios::binary);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, "SNO: #0042\r");
 }
 
 TEST_F(CliTest, FailedJobStopsTheRun) {

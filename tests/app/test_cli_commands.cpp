@@ -28,6 +28,15 @@ TEST(CliCommands, TextAndByteListsTakeTheRestOfTheLine) {
     ASSERT_TRUE(c) << error;
     EXPECT_EQ(c->text_arg, "");
 
+    c = parse_command("log /tmp/x.csv 60 3", error);
+    ASSERT_TRUE(c) << error;
+    EXPECT_EQ(c->text_arg, "/tmp/x.csv");
+    EXPECT_EQ(c->args, (std::vector<long>{60, 3}));
+
+    c = parse_command("measure all", error);
+    ASSERT_TRUE(c) << error;
+    EXPECT_EQ(c->args, std::vector<long>{-1});
+
     c = parse_command("write-coeff 200 aa 0 FF", error);
     ASSERT_TRUE(c) << error;
     EXPECT_EQ(c->args, (std::vector<long>{0x200, 0xAA, 0, 0xFF}));
@@ -58,6 +67,12 @@ TEST(CliCommands, BadCommandsAreRefusedWithAReason) {
         {"write-user 200", "usage: write-user ADR POS DESCR"},
         {"write-sys 200 100000000 256",
          "write-sys: '100000000' is not a hexadecimal value 0 to FFFFFFFF"},
+        {"measure", "usage: measure ADR|all"},
+        {"measure every", "measure: 'every' is not a node address 0 to FFFF or 'all'"},
+        {"log x.csv 4 3", "log: '4' is not an interval of 5 to 86400 seconds"},
+        {"log x.csv 86401 3", "log: '86401' is not an interval of 5 to 86400 seconds"},
+        {"log x.csv 60 0", "log: '0' is not a count 1 to 1000000"},
+        {"log x.csv 60", "usage: log FILE INTERVAL COUNT"},
     };
     for (auto [line, message] : cases) {
         std::string error;

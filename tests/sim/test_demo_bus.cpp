@@ -28,7 +28,7 @@ TEST_F(DemoBusTest, HoldsEveryCatalogueTypeAtDistinctAddresses) {
         addresses.insert(n.adr);
         // Live-looking readings: a few different entries per measuring node.
         if (n.type != 0xFFFF) {
-            EXPECT_TRUE(n.raw.size() >= 3 && n.raw.size() <= 5) << n.adr;
+            EXPECT_TRUE(n.raw.size() >= 10 && n.raw.size() <= 12) << n.adr;
         }
     }
     EXPECT_EQ(types, catalogue);

@@ -7,6 +7,7 @@
 #include "bus/bus_bits.h"
 #include "engine/engine.h"
 #include "engine/node_table.h"
+#include "engine/operator/settings.h"
 #include "link/clock.h"
 
 #include <CLI/CLI.hpp>
@@ -25,6 +26,7 @@ struct Options {
     bool trace = false;
     std::vector<std::string> commands;
     std::string file;
+    std::string sep;
 };
 
 int usage_error(const std::string& message, const CLI::App& app) {
@@ -88,6 +90,10 @@ int cli_main(int argc, char** argv) {
     app.add_option("-e", opt.commands, "a command with its arguments; repeat to run several")
         ->allow_extra_args(false);
     app.add_option("-f", opt.file, "read commands from FILE, one per line (- for stdin)");
+    app.add_option("--sep", opt.sep,
+                   "CSV separator of the log: ';' (decimal commas) or ','; default from line 3 "
+                   "of config.ini in the working directory, else ';'")
+        ->check(CLI::IsMember({";", ","}));
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -112,6 +118,12 @@ int cli_main(int argc, char** argv) {
     std::string error;
     auto setting = parse_adapter_setting(opt.adapter, error);
     if (!setting) return usage_error(error, app);
+
+    // The settings as the main window loads them; --sep stands for the
+    // setup dialog's choice.
+    settings_reset();
+    load_settings(program_dir());
+    if (!opt.sep.empty()) op_settings.csv_sep = opt.sep[0];
 
     auto backend = make_adapter_backend(*setting, opt.pace);
     bk_bustarn_reset(); // every run starts from an empty node table

@@ -1,5 +1,7 @@
 #include "app/cli/cli_commands.h"
 
+#include "engine/operator/data_logger.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -31,6 +33,13 @@ std::optional<long> parse_arg(Arg kind, const std::string& word, std::string& er
     case Arg::HexWide:
         return in_range(to_number(word, 16), 0, 0xFFFFFFFFL, "a hexadecimal value 0 to FFFFFFFF");
     case Arg::Millis: return in_range(to_number(word, 10), 0, 60000, "a duration 0 to 60000 ms");
+    case Arg::NodeOrAll:
+        if (word == "all") return -1;
+        return in_range(to_number(word, 16), 0, 0xFFFF, "a node address 0 to FFFF or 'all'");
+    case Arg::Interval:
+        return in_range(to_number(word, 10), LOGGER_MIN_INTERVAL, LOGGER_MAX_INTERVAL,
+                        "an interval of 5 to 86400 seconds");
+    case Arg::Count: return in_range(to_number(word, 10), 1, 1000000, "a count 1 to 1000000");
     case Arg::Signed:
         return in_range(to_number(word, 10), INT32_MIN, INT32_MAX, "a decimal number");
     case Arg::ReadKind: {
@@ -45,6 +54,7 @@ std::optional<long> parse_arg(Arg kind, const std::string& word, std::string& er
         error = "'" + word + "' is not a trigger kind (1 or 5)";
         return std::nullopt;
     }
+    case Arg::Word:
     case Arg::Text: break;
     }
     return std::nullopt;
@@ -84,7 +94,7 @@ bool fits_count(const CommandDef& def, size_t given) {
 }
 
 const CommandDef* find_def(const std::string& name) {
-    for (const auto* table : {&bus_commands(), &engine_commands()})
+    for (const auto* table : {&bus_commands(), &engine_commands(), &measure_commands()})
         for (const CommandDef& def : *table)
             if (name == def.name) return &def;
     return nullptr;
@@ -115,6 +125,11 @@ std::optional<Command> parse_command(const std::string& line, std::string& error
             command.text += " " + command.text_arg;
             break;
         }
+        if (kind == Arg::Word) {
+            command.text_arg = words[i].text;
+            command.text += " " + words[i].text;
+            continue;
+        }
         auto value = parse_arg(kind, words[i].text, error);
         if (!value) {
             error = std::string(def->name) + ": " + error;
@@ -134,7 +149,7 @@ bool run_command(const Command& command, std::ostream& out, JobRunner& jobs) {
 
 std::string command_usage() {
     std::string text;
-    for (const auto* table : {&bus_commands(), &engine_commands()})
+    for (const auto* table : {&bus_commands(), &engine_commands(), &measure_commands()})
         for (const CommandDef& def : *table) text += std::string("  ") + def.usage + "\n";
     return text;
 }

@@ -24,6 +24,10 @@ enum class Arg {
     TriggerKind, // 1 or 5
     Signed,      // any 32-bit decimal
     Millis,      // 0 to 60000
+    NodeOrAll,   // a node address, 0 to FFFF, or "all" (-1)
+    Interval,    // logging interval, 5 to 86400 seconds
+    Count,       // 1 to 1000000
+    Word,        // one word, kept as text (a file name without blanks)
     HexBytes,    // the rest: one or more bytes, 0 to FF each
     Text,        // the rest of the command as written, possibly empty
 };
@@ -33,7 +37,7 @@ using Args = std::vector<long>;
 // What a command gets to run with.
 struct CommandCall {
     const Args& args;
-    const std::string& text; // the Text argument
+    const std::string& text; // the Text or Word argument
     std::ostream& out;
     JobRunner& jobs;
 };
@@ -54,6 +58,8 @@ struct CommandDef {
 // run engine jobs (on the worker).
 const std::vector<CommandDef>& bus_commands();
 const std::vector<CommandDef>& engine_commands();
+// Commands that measure, log to CSV and write the node report.
+const std::vector<CommandDef>& measure_commands();
 
 struct Command {
     const CommandDef* def = nullptr;

@@ -2,7 +2,7 @@
 // its dialogs would run it. Node arguments are bus addresses of nodes in the
 // table, so a scan comes first in the same run.
 
-#include "app/cli/cli_commands.h"
+#include "app/cli/cli_command_support.h"
 
 #include "diag/cp1252.h"
 #include "engine/engine.h"
@@ -10,6 +10,7 @@
 #include "engine/operator/complete_node_data.h"
 #include "engine/operator/node_line.h"
 #include "engine/operator/sys_params_edit.h"
+#include "engine/operator/sys_params_transfer.h"
 #include "engine/sensor_types.h"
 
 #include <cstdio>
@@ -17,35 +18,6 @@
 namespace selvane::cli {
 
 namespace {
-
-Outcome job_outcome(int result) {
-    return {std::to_string(result), result == BK_RC_OK};
-}
-
-Outcome refused(const std::string& why) {
-    return {why, false};
-}
-
-std::string hex4(long adr) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04lX", adr);
-    return text;
-}
-
-// Selects the node at adr as a click in the node list does; false when the
-// table has none.
-bool select_node(long adr) {
-    for (int i = 0; i < bk_bustarn.anz_knoten; ++i)
-        if (bk_bustarn.knoten[i].adr == adr) {
-            bk_bustarn.sel_index = i;
-            return true;
-        }
-    return false;
-}
-
-std::string not_in_table(long adr) {
-    return "no node " + hex4(adr) + " in the table (scan first)";
-}
 
 // Runs one job on the node at adr.
 Outcome node_job(const CommandCall& c, int cmd) {
@@ -98,7 +70,7 @@ Outcome run_write_sys(const CommandCall& c) {
     case EditOutcome::Stored: break;
     }
     sys_params_store(copy);
-    int r = c.jobs.run_job(BK_CMD_WRITE_SYS);
+    int r = transfer_sys_params(c.jobs);
     if (r != BK_RC_OK) forget_node_data();
     resort_nodes();
     return job_outcome(r);
@@ -122,6 +94,12 @@ Outcome run_write_coeff(const CommandCall& c) {
     return job_outcome(r);
 }
 
+// A new scan makes the last measurement history, as the scan buttons do.
+Outcome run_scan(const CommandCall& c) {
+    measured_flag = 0;
+    return job_outcome(c.jobs.run_job(BK_CMD_SCAN));
+}
+
 Outcome run_nodes(const CommandCall& c) {
     for (int i = 0; i < bk_bustarn.anz_knoten; ++i)
         c.out << cp1252_to_utf8(node_list_line(bk_bustarn.knoten[i])) << '\n';
@@ -132,10 +110,7 @@ Outcome run_nodes(const CommandCall& c) {
 
 const std::vector<CommandDef>& engine_commands() {
     static const std::vector<CommandDef> table = {
-        {"scan",
-         {},
-         "scan",
-         [](const CommandCall& c) { return job_outcome(c.jobs.run_job(BK_CMD_SCAN)); }},
+        {"scan", {}, "scan", run_scan},
         {"read-type",
          {Arg::Hex16},
          "read-type ADR",

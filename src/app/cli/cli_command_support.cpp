@@ -1,0 +1,37 @@
+#include "app/cli/cli_command_support.h"
+
+#include "engine/engine.h"
+#include "engine/node_table.h"
+
+#include <cstdio>
+
+namespace selvane::cli {
+
+Outcome job_outcome(int result) {
+    return {std::to_string(result), result == BK_RC_OK};
+}
+
+Outcome refused(const std::string& why) {
+    return {why, false};
+}
+
+int node_index(long adr) {
+    for (int i = 0; i < bk_bustarn.anz_knoten; ++i)
+        if (bk_bustarn.knoten[i].adr == adr) return i;
+    return -1;
+}
+
+bool select_node(long adr) {
+    const int i = node_index(adr);
+    if (i < 0) return false;
+    bk_bustarn.sel_index = i;
+    return true;
+}
+
+std::string not_in_table(long adr) {
+    char text[64];
+    std::snprintf(text, sizeof text, "no node %04lX in the table (scan first)", adr);
+    return text;
+}
+
+} // namespace selvane::cli

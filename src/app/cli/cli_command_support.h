@@ -1,0 +1,23 @@
+#pragma once
+
+// What the engine-level commands share: their outcome lines and how a node
+// argument selects a node of the table.
+
+#include "app/cli/cli_commands.h"
+
+#include <string>
+
+namespace selvane::cli {
+
+// The job's result as the command's line; ok only for a finished job.
+Outcome job_outcome(int result);
+Outcome refused(const std::string& why);
+
+// The table index of the node at adr, or -1 when the table has none.
+int node_index(long adr);
+// Selects the node at adr as a click in the node list does; false when the
+// table has none.
+bool select_node(long adr);
+std::string not_in_table(long adr);
+
+} // namespace selvane::cli

@@ -1,0 +1,80 @@
+// Commands that measure, log and report, each as the main window, the data
+// logger and the setup dialog would do it, writing the same files.
+
+#include "app/cli/cli_command_support.h"
+#include "app/cli/cli_interrupt.h"
+
+#include "diag/cp1252.h"
+#include "engine/engine.h"
+#include "engine/node_table.h"
+#include "engine/operator/complete_node_data.h"
+#include "engine/operator/data_logger.h"
+#include "engine/operator/measure_nodes.h"
+#include "engine/operator/node_report.h"
+#include "engine/operator/settings.h"
+#include "link/clock.h"
+
+namespace selvane::cli {
+
+namespace {
+
+Outcome run_measure(const CommandCall& c) {
+    if (c.args[0] < 0) return job_outcome(MeasureNodes(c.jobs, -1));
+    if (!select_node(c.args[0])) return refused(not_in_table(c.args[0]));
+    return job_outcome(MeasureNodes(c.jobs, bk_bustarn.sel_index));
+}
+
+// Lines the conversion wrote outside a job (the header's warnings).
+void print_terminal(std::ostream& out) {
+    drain_terminal([&](const char* line) { out << cp1252_to_utf8(line) << '\n'; });
+}
+
+// The logger window's timer, without the window: a look at the clock every
+// half second, a cycle at every due second, until count lines are written.
+Outcome run_log(const CommandCall& c) {
+    const int result = CompleteNodeData(c.jobs, COMPLETE_TYPE | COMPLETE_COEFF | COMPLETE_USER, -1);
+    if (result != BK_RC_OK) return job_outcome(result);
+    DataLogger logger;
+    logger.interval_s = static_cast<int>(c.args[0]);
+    const long count = c.args[1];
+    long written = 0, failed = 0;
+    while (written < count) {
+        if (cli_interrupted())
+            return refused("interrupted after " + std::to_string(written) + " lines");
+        date_time now;
+        get_date_time(now);
+        if (logger.tick(now).due) {
+            if (logger.run_cycle(c.jobs, c.text, op_settings.csv_sep, now) != BK_RC_OK) ++failed;
+            print_terminal(c.out);
+            ++written;
+        }
+        clock().sleep_ms(LOGGER_TICK_MS);
+    }
+    std::string line = std::to_string(written) + " lines";
+    if (failed) line += ", " + std::to_string(failed) + " of them after a failed measurement";
+    return {line, failed == 0};
+}
+
+Outcome run_report(const CommandCall& c) {
+    if (c.text.empty()) return refused("usage: report FILE");
+    const bool ok = make_node_report([&](const std::string&) { return c.text; });
+    if (!ok) return refused("not written completely");
+    return {std::to_string(bk_bustarn.anz_knoten) + " nodes", true};
+}
+
+} // namespace
+
+const std::vector<CommandDef>& measure_commands() {
+    static const std::vector<CommandDef> table = {
+        {"measure", {Arg::NodeOrAll}, "measure ADR|all", run_measure},
+        {"if-test",
+         {},
+         "if-test",
+         [](const CommandCall& c) { return job_outcome(c.jobs.run_job(BK_CMD_IF_TEST)); }},
+        {"log", {Arg::Word, Arg::Interval, Arg::Count}, "log FILE INTERVAL COUNT", run_log},
+        {"report", {Arg::Text}, "report FILE", run_report},
+    };
+    return table;
+}
+
+} // namespace selvane::cli
