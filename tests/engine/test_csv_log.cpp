@@ -4,7 +4,7 @@
 #include "engine/sensor_types.h"
 #include "support/test_support.h"
 
-#include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -33,7 +33,7 @@ class CsvLogTest : public VirtualTimeTest {
         n.adr = adr;
         n.typ = typ;
         n.typ_index = find_type_index(typ);
-        std::memcpy(n.raw, raw.data(), raw.size());
+        std::copy(raw.begin(), raw.end(), n.raw);
     }
 
     std::string content() {
