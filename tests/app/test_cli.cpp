@@ -241,10 +241,11 @@ TEST_F(CliTest, LogWritesTheHeaderAndALineAtEveryDueSecond) {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     ASSERT_EQ(lines.size(), 4u);
+    // The node of unknown type keeps its one column empty.
     EXPECT_EQ(lines[0].substr(19), ";[0042](??\?);[1234]:oC\r");
     int last = -10;
     for (int i = 1; i < 4; ++i) {
-        EXPECT_EQ(lines[i].substr(19), ";9,6314\r");
+        EXPECT_EQ(lines[i].substr(19), ";;9,6314\r");
         const int second = std::stoi(lines[i].substr(17, 2));
         EXPECT_EQ(second % 5, 0) << lines[i];
         EXPECT_NE(second, last);
@@ -270,8 +271,8 @@ TEST_F(CliTest, LogSeparatorFromConfigOrOption) {
         std::getline(in, line);
         return line.substr(19);
     };
-    EXPECT_EQ(second_line("a.csv"), ",9.6314\r");
-    EXPECT_EQ(second_line("b.csv"), ";9,6314\r");
+    EXPECT_EQ(second_line("a.csv"), ",,9.6314\r");
+    EXPECT_EQ(second_line("b.csv"), ";;9,6314\r");
     EXPECT_EQ(run({sim(), "--sep", ".", "-e", "scan"}).status, EXIT_USAGE);
 }
 

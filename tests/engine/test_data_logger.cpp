@@ -20,8 +20,6 @@ date_time at(unsigned hour, unsigned minute, unsigned second) {
 
 class DataLoggerTest : public EngineTest {
   protected:
-    ~DataLoggerTest() override { fs::remove(file); }
-
     // Two temperature nodes and a humidity node, known with all their data
     // as after "Log data..." completed it.
     void start_bus(std::optional<int> second_silent_after = std::nullopt) {
@@ -58,7 +56,8 @@ class DataLoggerTest : public EngineTest {
     std::string path() const { return file.string(); }
 
     DataLogger logger;
-    fs::path file = fs::temp_directory_path() / "selvane-test-logger.csv";
+    TempDir dir;
+    fs::path file = dir / "log.csv";
 };
 
 TEST(LoggerIntervalTest, AcceptsFiveSecondsToADay) {
@@ -147,7 +146,7 @@ TEST_F(DataLoggerTest, NodesNotMeasuredInThisCycleGetEmptyColumns) {
 
 TEST_F(DataLoggerTest, UnwritableFileIsReportedAndTheCycleGoesOn) {
     start_bus();
-    file = fs::temp_directory_path() / "no-such-dir" / "log.csv";
+    file = dir / "no-such-dir" / "log.csv";
     EXPECT_EQ(logger.run_cycle(*this, path(), ';', at(21, 5, 0)), BK_RC_OK);
     // Once for the header, once for the line.
     ASSERT_EQ(reports.reports().size(), 2u);

@@ -22,12 +22,10 @@ class NodeReportTest : public VirtualTimeTest {
         settings_reset();
         op_settings.report_dir = "/reports";
         measured_flag = 1;
-        fs::create_directories(dir);
     }
     ~NodeReportTest() override {
         bk_bustarn_reset();
         settings_reset();
-        fs::remove_all(dir);
     }
 
     // Nodes 0x0131, 0x0132, ... at these positions.
@@ -65,7 +63,7 @@ class NodeReportTest : public VirtualTimeTest {
         return out;
     }
 
-    fs::path dir = fs::temp_directory_path() / "selvane-report-test";
+    TempDir dir;
     fs::path file = dir / "report.txt";
     std::string proposed;
 };
@@ -80,7 +78,7 @@ TEST_F(NodeReportTest, BlocksAreExactWithCarriageReturns) {
     EXPECT_EQ(text.str(), "SNO: #0131\r\nTyp: <CaloraEX (old) V1.0>\r\nPos: 1\r\n"
                           "Descr: <K\xFChlraum 2>\r\n----------------------\r\n");
     EXPECT_EQ(proposed, "/reports/0131.txt");
-    EXPECT_EQ(op_settings.report_dir, dir.string());
+    EXPECT_EQ(op_settings.report_dir, dir.path().string());
     EXPECT_TRUE(reports.reports().empty());
 }
 

@@ -12,21 +12,19 @@ namespace {
 class SettingsTest : public ::testing::Test {
   protected:
     SettingsTest() { settings_reset(); }
-    ~SettingsTest() override {
-        settings_reset();
-        fs::remove(config);
-    }
+    ~SettingsTest() override { settings_reset(); }
 
     void load(const std::string& text) {
         std::ofstream(config, std::ios::binary) << text;
         load_settings("/opt/selvane", config.string());
     }
 
-    fs::path config = fs::temp_directory_path() / "selvane-test-config.ini";
+    test::TempDir dir;
+    fs::path config = dir / "config.ini";
 };
 
 TEST_F(SettingsTest, WithoutConfigTheProgramDirectoryAndSemicolon) {
-    load_settings("/opt/selvane", (fs::temp_directory_path() / "no-such-config.ini").string());
+    load_settings("/opt/selvane", (dir / "no-such-config.ini").string());
     EXPECT_EQ(op_settings.data_dir, "/opt/selvane");
     EXPECT_EQ(op_settings.report_dir, "/opt/selvane");
     EXPECT_EQ(op_settings.csv_sep, ';');

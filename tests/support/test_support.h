@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -42,6 +43,22 @@ class RecordingSoundSink final : public SoundSink {
   private:
     std::mutex mutex_; // guards sounds_
     std::vector<SysSound> sounds_;
+};
+
+// An empty directory of the running test's own, removed afterwards: ctest
+// runs tests as parallel processes, so no two may share a file.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+  private:
+    std::filesystem::path path_;
 };
 
 // Installs a virtual clock and recording sinks for one test and removes them

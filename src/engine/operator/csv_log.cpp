@@ -5,6 +5,7 @@
 #include "engine/conversion/value_format.h"
 #include "engine/node_table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -39,11 +40,11 @@ std::string csv_data_line(const date_time& stamp, char sep, const std::vector<bo
     for (int i = 0; i < bk_bustarn.anz_knoten; ++i) {
         convert_measurement(i, CONV_CSV_TEXTS);
         NodeRecord& n = bk_bustarn.knoten[i];
-        if (n.n_values >= 1 && n.n_values <= BK_MAX_VALUES) {
-            const bool is_fresh = static_cast<size_t>(i) < fresh.size() && fresh[i];
-            line += is_fresh ? csv_substitute(format_values(n), sep)
-                             : std::string(static_cast<size_t>(n.n_values), sep);
-        }
+        const bool is_fresh = static_cast<size_t>(i) < fresh.size() && fresh[i];
+        if (n.n_values >= 1 && n.n_values <= BK_MAX_VALUES && is_fresh)
+            line += csv_substitute(format_values(n), sep);
+        else
+            line += std::string(static_cast<size_t>(std::max(n.n_values, 1)), sep);
         n.n_values = 0;
     }
     return line;

@@ -21,8 +21,9 @@ std::string csv_header_line(const date_time& stamp, char sep);
 
 // A data line: the time stamp, then every node's values in their CSV format.
 // A node whose flag in fresh is false was not converted in this cycle and
-// gets empty columns, as many as its type has values. Every node's values
-// are marked as shown afterwards (n_values 0). No line end.
+// gets empty columns, as many as its type has values; a node of a type
+// without values gets the one empty column its address heads in the header.
+// Every node's values are marked as shown afterwards (n_values 0). No line end.
 std::string csv_data_line(const date_time& stamp, char sep, const std::vector<bool>& fresh);
 
 // Appends text and a CR LF to the file; reports "Can't open '%s'" and
