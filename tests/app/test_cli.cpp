@@ -1,10 +1,12 @@
 #include "app/cli/cli_app.h"
 #include "app/cli/cli_interrupt.h"
+#include "bus/bus_bits.h"
 #include "diag/sound.h"
 #include "engine/engine.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -274,6 +276,33 @@ TEST_F(CliTest, LogSeparatorFromConfigOrOption) {
     EXPECT_EQ(second_line("a.csv"), ",,9.6314\r");
     EXPECT_EQ(second_line("b.csv"), ";;9,6314\r");
     EXPECT_EQ(run({sim(), "--sep", ".", "-e", "scan"}).status, EXIT_USAGE);
+}
+
+TEST_F(CliTest, InterruptCancelsTheCycleAndStopsLogging) {
+    // Ctrl-C while the first node is read: that cycle's line is written with
+    // empty columns for the node not read, and no further cycle runs.
+    std::atomic<bool> raised{false};
+    selvane::bus_set_trace([&](uint8_t, int) {
+        if (raised || selvane::bk_get_cmd() != selvane::BK_CMD_MEASURE ||
+            selvane::bk_progress()->load() != 20)
+            return;
+        raised = true;
+        std::raise(SIGINT);
+        for (int i = 0; i < 5000 && selvane::bk_get_cmd() != selvane::BK_CMD_CANCEL; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    const std::string file = (dir / "x.csv").string();
+    auto r = run({sim(), "-e", "scan", "-e", "log " + file + " 5 3"});
+    selvane::bus_set_trace(nullptr);
+    EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
+    EXPECT_NE(r.out.find("*** CANCEL ***\nlog " + file + " 5 3: interrupted after 1 line\n"),
+              std::string::npos)
+        << r.out;
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].substr(19), ";;\r");
 }
 
 TEST_F(CliTest, ReportNeedsAMeasurementOfAllNodes) {

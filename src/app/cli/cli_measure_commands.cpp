@@ -29,6 +29,10 @@ void print_terminal(std::ostream& out) {
     drain_terminal([&](const char* line) { out << cp1252_to_utf8(line) << '\n'; });
 }
 
+std::string lines_text(long n) {
+    return std::to_string(n) + (n == 1 ? " line" : " lines");
+}
+
 // The logger window's timer, without the window: a look at the clock every
 // half second, a cycle at every due second, until count lines are written.
 Outcome run_log(const CommandCall& c) {
@@ -39,18 +43,17 @@ Outcome run_log(const CommandCall& c) {
     const long count = c.args[1];
     long written = 0, failed = 0;
     while (written < count) {
-        if (cli_interrupted())
-            return refused("interrupted after " + std::to_string(written) + " lines");
+        if (cli_interrupted()) return refused("interrupted after " + lines_text(written));
         date_time now;
         get_date_time(now);
         if (logger.tick(now).due) {
             if (logger.run_cycle(c.jobs, c.text, op_settings.csv_sep, now) != BK_RC_OK) ++failed;
             print_terminal(c.out);
-            ++written;
+            if (++written == count) break;
         }
         clock().sleep_ms(LOGGER_TICK_MS);
     }
-    std::string line = std::to_string(written) + " lines";
+    std::string line = lines_text(written);
     if (failed) line += ", " + std::to_string(failed) + " of them after a failed measurement";
     return {line, failed == 0};
 }
