@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/node_table.h"
 #include "engine/operator/job_runner.h"
+#include "engine/sensor_types.h"
 #include "support/sim_bus_test.h"
 
 #include <atomic>
@@ -54,6 +55,19 @@ class EngineTest : public SimBusTest, public JobRunner {
         install(config);
         ASSERT_EQ(bk_start(), 0);
         reports.clear();
+    }
+
+    // Fills the table with the bus's nodes and their types, as a scan and a
+    // type read of every node would, without the bus traffic.
+    void know_nodes(const sim::SimBusConfig& config) {
+        bk_bustarn.anz_knoten = static_cast<int>(config.nodes.size());
+        bk_bustarn.sel_index = -1;
+        for (size_t i = 0; i < config.nodes.size(); ++i) {
+            NodeRecord& n = bk_bustarn.knoten[i];
+            n.adr = config.nodes[i].adr;
+            n.typ = config.nodes[i].type;
+            n.typ_index = find_type_index(n.typ);
+        }
     }
 
     int run_job(int cmd) override {

@@ -1,7 +1,6 @@
 #include "engine_test.h"
 
 #include "engine/operator/data_logger.h"
-#include "engine/sensor_types.h"
 
 #include <ctime>
 #include <filesystem>
@@ -30,13 +29,9 @@ class DataLoggerTest : public EngineTest {
         config.nodes[1].silent_after = second_silent_after;
         config.nodes[2].raw = {{0x10, 0x27}}; // 10000 counts
         start_engine(config);
-        bk_bustarn.anz_knoten = 3;
-        bk_bustarn.sel_index = -1;
+        know_nodes(config);
         for (int i = 0; i < 3; ++i) {
             NodeRecord& n = bk_bustarn.knoten[i];
-            n.adr = config.nodes[i].adr;
-            n.typ = config.nodes[i].type;
-            n.typ_index = find_type_index(n.typ);
             n.coeff_rd_flag = sensor_types[n.typ_index].coeff_count;
             n.user_rd_flag = 1;
         }

@@ -1,7 +1,5 @@
 #include "engine_test.h"
 
-#include "engine/sensor_types.h"
-
 using namespace selvane;
 using namespace selvane::test;
 
@@ -15,14 +13,7 @@ class MeasureTest : public EngineTest {
         sim::SimBusConfig config;
         config.nodes = nodes;
         start_engine(config);
-        bk_bustarn.anz_knoten = static_cast<int>(nodes.size());
-        bk_bustarn.sel_index = -1;
-        for (size_t i = 0; i < nodes.size(); ++i) {
-            NodeRecord& n = bk_bustarn.knoten[i];
-            n.adr = nodes[i].adr;
-            n.typ = nodes[i].type;
-            n.typ_index = find_type_index(n.typ);
-        }
+        know_nodes(config);
     }
 
     static sim::SimNodeConfig reading(uint16_t adr, uint16_t type, std::vector<uint8_t> raw) {
