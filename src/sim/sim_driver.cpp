@@ -22,6 +22,11 @@ void SimDriver::fail(std::string_view op, int call) {
     faults_.add(*known, call);
 }
 
+void SimDriver::heal() {
+    std::lock_guard lock(mutex_);
+    faults_.clear();
+}
+
 SimAdapterSettings SimDriver::settings() const {
     std::lock_guard lock(mutex_);
     return settings_;

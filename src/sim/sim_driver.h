@@ -87,6 +87,8 @@ class SimDriver final : public FtdiDriver {
     // every call when call is 0, else only its call-th call counted from the
     // driver's creation. Throws std::invalid_argument for an unknown name.
     void fail(std::string_view op, int call = 0);
+    // Every operation works again.
+    void heal();
 
     SimAdapterSettings settings() const;
     std::vector<LineChange> line_changes() const;

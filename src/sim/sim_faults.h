@@ -41,6 +41,8 @@ class FaultPlan {
     void add(DriverOp op, int call);
     // Counts one call of op; true when that call is to fail.
     bool next_call_fails(DriverOp op);
+    // Every call works again (the calls stay counted).
+    void clear() { rules_.clear(); }
 
   private:
     struct Rule {

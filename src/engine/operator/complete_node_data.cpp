@@ -30,6 +30,7 @@ int CompleteNodeData(JobRunner& runner, int what, int index) {
         result = complete_node(runner, what, t.knoten[i]);
     }
     t.sel_index = selected;
+    runner.data_completed();
     return result;
 }
 

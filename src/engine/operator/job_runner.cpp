@@ -5,6 +5,12 @@
 
 namespace selvane {
 
+SysSound job_result_sound(int result) {
+    if (result == BK_RC_CANCEL || result == BK_RC_ERROR) return SysSound::Hand;
+    if (result == BK_RC_OK) return SysSound::Ok;
+    return SysSound::Asterisk;
+}
+
 int drain_terminal(const TermLineFn& on_line) {
     int lines = 0;
     char buf[TERM_LINE_MAX + 1];

@@ -5,6 +5,8 @@
 // jobs through its progress dialog, the command-line tool through
 // wait_for_job; the operations built on jobs take either.
 
+#include "diag/sound.h"
+
 #include <functional>
 
 namespace selvane {
@@ -14,7 +16,14 @@ class JobRunner {
     virtual ~JobRunner() = default;
     // Runs the command's job on the selected node (or the bus) and returns its result.
     virtual int run_job(int cmd) = 0;
+    // Called once completing node data has ended, successfully or not (the
+    // main window redraws its node list and button enabling there).
+    virtual void data_completed() {}
 };
+
+// The sound that tells the operator how a job ended: the error sound for a
+// cancel or an error, the default beep for success, information otherwise.
+SysSound job_result_sound(int result);
 
 // Receives one terminal line, without its line end, in Windows-1252.
 using TermLineFn = std::function<void(const char* line)>;

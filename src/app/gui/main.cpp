@@ -1,0 +1,55 @@
+// selvane: the operator's window program. The adapter comes from
+// SELVANE_ADAPTER ("usb" or "sim:FILE"), so the command line carries only
+// the mode switch.
+
+#include "app/adapter_setting.h"
+#include "diag/report.h"
+#include "diag/term.h"
+#include "engine/node_table.h"
+#include "engine/operator/settings.h"
+#include "link/usb_access_notice.h"
+#include "ui/gui_report_sink.h"
+#include "ui/gui_sound_sink.h"
+#include "ui/windows.h"
+
+#include <QApplication>
+
+#include <string>
+#include <vector>
+
+using namespace selvane;
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv); // takes the toolkit's own options out of argv
+    QApplication::setApplicationName("Selvane");
+    app.setQuitOnLastWindowClosed(false); // the clipboard window may outlive the main window
+
+    ui::GuiReportSink reports;
+    ui::set_gui_report_sink(&reports);
+    ui::GuiSoundSink sounds;
+    set_sound_sink(&sounds);
+
+    std::string error;
+    auto setting = parse_adapter_setting(adapter_setting_from_env(), error);
+    if (!setting) {
+        err_report(ERR_ERROR, "%s", error.c_str());
+        return -1;
+    }
+    auto backend = make_adapter_backend(*setting);
+    if (!backend) return -1;
+
+    // An adapter this account may not open is named in the terminal list
+    // too (the engine start opens the terminal queue before the link).
+    usb_set_notice_hook([](const std::string& line) { term_printf("%s\n", line.c_str()); });
+    bk_bustarn_reset();
+    settings_reset();
+    ui::SelvaneWindows windows(std::vector<std::string>(argv + 1, argv + argc));
+    if (!windows.main->engine_started()) return -1;
+    QObject::connect(windows.main.get(), &ui::TMain::closed, &app, &QApplication::quit);
+    windows.main->show();
+    int status = app.exec();
+    usb_set_notice_hook(nullptr);
+    set_sound_sink(nullptr);
+    ui::set_gui_report_sink(nullptr);
+    return status;
+}

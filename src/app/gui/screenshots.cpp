@@ -1,0 +1,109 @@
+// selvane-screenshots BUSFILE OUTDIR: works a simulated bus through the real
+// windows as an operator would (service mode, "Scan all...", "Measure all
+// ...", a node and a terminal line copied) and saves a PNG of every window
+// into OUTDIR. Runs on the offscreen platform unless another is chosen.
+
+#include "app/adapter_setting.h"
+#include "engine/node_table.h"
+#include "engine/operator/settings.h"
+#include "ui/automation/modal_driver.h"
+#include "ui/automation/scripted_dialogs.h"
+#include "ui/gui_report_sink.h"
+#include "ui/tarn_clipboard.h"
+#include "ui/windows.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QListWidget>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace selvane;
+
+namespace {
+
+QString out_dir;
+bool all_saved = true;
+
+void save(QWidget* w, const char* name) {
+    QString path = QDir(out_dir).filePath(QString(name) + ".png");
+    bool ok = w->grab().save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.toLocal8Bit().constData());
+    all_saved = all_saved && ok;
+}
+
+template <typename W = QAbstractButton> W* control(ui::TMain& main, const char* name) {
+    return main.findChild<W*>(name);
+}
+
+// Saves the dialog once it shows, then closes it.
+void save_dialog(const char* window, const char* name) {
+    ui::when_shown(window, [name](QWidget* w) {
+        save(w, name);
+        static_cast<QDialog*>(w)->reject();
+    });
+}
+
+void work_the_bus(ui::SelvaneWindows& windows) {
+    ui::TMain& main = *windows.main;
+    // The progress dialog mid-scan, once the job has moved on a little.
+    ui::when_shown("ProgressForm",
+                   [](QWidget* w) { QTimer::singleShot(600, w, [w] { save(w, "progress"); }); });
+    control(main, "BitBtnScanAll")->click();
+    control(main, "BitBtnMeasureAll")->click();
+    control<QCheckBox>(main, "CheckBoxSystem")->click();
+    control<QListWidget>(main, "ListBoxNodes")->setCurrentRow(0);
+    QApplication::processEvents();
+    save(&main, "main");
+
+    auto* terminal = control<QListWidget>(main, "ListBoxTerminal");
+    emit terminal->itemClicked(terminal->item(terminal->count() - 1));
+    save(windows.clipboard.get(), "clipboard");
+
+    save_dialog("ParamForm", "param");
+    control(main, "BitBtnPar")->click();
+    save_dialog("TimerForm", "logger");
+    control(main, "BitBtnTime")->click();
+    save_dialog("SetupForm", "setup");
+    control(main, "BitBtnSetup")->click();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Selvane");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: selvane-screenshots BUSFILE OUTDIR\n");
+        return 2;
+    }
+    out_dir = argv[2];
+    QDir().mkpath(out_dir);
+
+    ui::ScriptedDialogs dialogs; // every question is answered with OK
+    ui::set_operator_dialogs(&dialogs);
+    ui::GuiReportSink reports;
+    ui::set_gui_report_sink(&reports);
+    auto backend = make_adapter_backend({AdapterSetting::Kind::Sim, argv[1]});
+    if (!backend) return 1;
+    bk_bustarn_reset();
+    settings_reset();
+    {
+        ui::SelvaneWindows windows({"-mVELDORN"});
+        if (!windows.main->engine_started()) return 1;
+        windows.main->show();
+        QApplication::processEvents();
+        work_the_bus(windows);
+    }
+    for (const ui::ShownBox& b : dialogs.reports())
+        std::fprintf(stderr, "report: %s\n", b.text.toLocal8Bit().constData());
+    ui::set_gui_report_sink(nullptr);
+    ui::set_operator_dialogs(nullptr);
+    return all_saved ? 0 : 1;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+// The data logger window: while "Logger RUN" is checked it measures all
+// nodes at every due second of its interval and appends one line per
+// measurement to the CSV file, with a header line naming the columns.
+
+#include "engine/operator/data_logger.h"
+#include "engine/operator/job_runner.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace selvane::ui {
+
+class TTimerForm final : public QDialog {
+    Q_OBJECT
+
+  public:
+    // jobs measures (the main window, through the progress dialog);
+    // show_node_list redraws the main window's node list after a measurement.
+    TTimerForm(QWidget* main_window, JobRunner& jobs, std::function<void()> show_node_list);
+
+    DataLogger logger; // interval_s and last_second live here
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+  private:
+    void FormShow();
+    void FormClose();
+    void CheckBoxRunClick();
+    void TimerLoggerTimer();
+    void ButtonFileClick();
+    void ButtonWrHeaderClick();
+    void ButtonNewfileClick();
+    void ButtonOpenClick();
+    void ButtonExitClick();
+    void set_running_look(bool running);
+    std::string file_name() const;
+
+    QLabel* Label3;
+    QLineEdit* EditFilename;
+    QPushButton* ButtonFile;
+    QLabel* LabelMsg;
+    QLabel* Label1;
+    QLineEdit* EditIntervall;
+    QLabel* Label2;
+    QCheckBox* CheckBoxRun;
+    QPushButton* ButtonWrHeader;
+    QPushButton* ButtonNewfile;
+    QPushButton* ButtonOpen;
+    QPushButton* ButtonExit;
+    QTimer* TimerLogger;
+
+    JobRunner& jobs_;
+    std::function<void()> show_node_list_;
+};
+
+} // namespace selvane::ui

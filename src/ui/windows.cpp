@@ -1,0 +1,24 @@
+#include "ui/windows.h"
+
+#include "ui/param_form.h"
+#include "ui/progress_form.h"
+#include "ui/setup_form.h"
+#include "ui/tarn_clipboard.h"
+#include "ui/timer_form.h"
+
+namespace selvane::ui {
+
+SelvaneWindows::SelvaneWindows(const std::vector<std::string>& args)
+    : main(std::make_unique<TMain>(args)) {
+    progress = new TProgressForm(main.get());
+    param = new TParamForm(main.get());
+    TMain* m = main.get();
+    logger = new TTimerForm(m, *m, [m] { m->ShowNodeList(2); });
+    clipboard = std::make_unique<TTarnClipboard>();
+    setup = new TSetupForm(m);
+    main->link_windows({progress, param, logger, clipboard.get(), setup});
+}
+
+SelvaneWindows::~SelvaneWindows() = default;
+
+} // namespace selvane::ui

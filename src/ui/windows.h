@@ -1,0 +1,33 @@
+#pragma once
+
+// The program's windows: single instances that live for the whole run,
+// the main window first (its construction starts the bus engine).
+
+#include "ui/main_form.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace selvane::ui {
+
+class TProgressForm;
+class TParamForm;
+class TTimerForm;
+class TTarnClipboard;
+class TSetupForm;
+
+class SelvaneWindows {
+  public:
+    explicit SelvaneWindows(const std::vector<std::string>& args);
+    ~SelvaneWindows();
+
+    std::unique_ptr<TMain> main;
+    TProgressForm* progress = nullptr; // the dialogs belong to main
+    TParamForm* param = nullptr;
+    TTimerForm* logger = nullptr;
+    std::unique_ptr<TTarnClipboard> clipboard; // a window of its own
+    TSetupForm* setup = nullptr;
+};
+
+} // namespace selvane::ui

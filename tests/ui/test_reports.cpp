@@ -1,0 +1,65 @@
+#include "diag/report.h"
+#include "ui_test.h"
+
+#include <QPushButton>
+
+namespace selvane::test {
+namespace {
+
+using ui::ShownBox;
+
+class ReportBoxTest : public UiTest {};
+
+TEST_F(ReportBoxTest, AWorkerReportBlocksItsJobWhileTheWindowsRun) {
+    sim::SimBusConfig bus;
+    sim::SimNodeConfig n;
+    n.adr = 0x1234;
+    n.type = 0x0100;
+    n.coeff = {0, 0};
+    bus.nodes = {n};
+    bus.fail = {{"FT_SetRts", 0}};
+    start_windows(bus);
+    click("BitBtnScanAll");
+    bool job_waited = false;
+    bool terminal_ran = false;
+    dialogs.on_report = [&](const ShownBox&) {
+        job_waited = bk_get_result() == BK_RC_BUSY;
+        // The terminal timer keeps draining while the box is up.
+        terminal_ran = QTest::qWaitFor(
+            [this] { return lines("ListBoxTerminal").last().startsWith("Measure 1 Sensors"); },
+            2000);
+    };
+    click("BitBtnMeasureAll");
+    ASSERT_EQ(dialogs.reports().size(), 1u);
+    ShownBox box = dialogs.reports()[0];
+    EXPECT_EQ(box.text, "SetRTS failed! (CRTS)");
+    EXPECT_EQ(box.level, ERR_ERROR);
+    // No window owns a box from the worker: the caption names the program.
+    EXPECT_EQ(box.caption.toStdString(), program_path().substr(0, 100) + " - Error");
+    EXPECT_FALSE(box.had_owner);
+    EXPECT_TRUE(job_waited);
+    EXPECT_TRUE(terminal_ran);
+}
+
+TEST_F(ReportBoxTest, AReportFromAnActiveWindowIsOwnedByIt) {
+    start_windows({});
+    main().activateWindow();
+    QApplication::setActiveWindow(&main());
+    err_report(ERR_WARNING, "careful %d", 1);
+    ShownBox box = dialogs.reports().at(0);
+    EXPECT_EQ(box.caption, "Warning");
+    EXPECT_EQ(box.text, "careful 1");
+    EXPECT_TRUE(box.had_owner);
+}
+
+TEST_F(ReportBoxTest, FatalEndsTheProgramAfterTheBox) {
+    EXPECT_EXIT(
+        {
+            err_report(ERR_FATAL, "the end");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(255), "");
+}
+
+} // namespace
+} // namespace selvane::test

@@ -1,0 +1,335 @@
+#include "ui_test.h"
+
+#include "engine/operator/csv_log.h"
+#include "engine/operator/data_logger.h"
+#include "ui/timer_form.h"
+
+#include <gmock/gmock.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace selvane;
+using namespace selvane::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// 7 December 2026, local time, as the logger reads the clock.
+std::chrono::system_clock::time_point local(int hour, int minute, int second) {
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 11;
+    t.tm_mday = 7;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&t));
+}
+
+date_time at(unsigned hour, unsigned minute, unsigned second) {
+    return {second, minute, hour, 7, 12, 2026, 2};
+}
+
+std::string content(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class LoggerWindowTest : public UiTest {
+  protected:
+    // Two temperature nodes and a humidity node.
+    static sim::SimBusConfig three_nodes() {
+        sim::SimBusConfig config;
+        config.nodes = {node(0x0101, 0x0100), node(0x0102, 0x0400), node(0x0103, 0x0100)};
+        config.nodes[0].raw = {{0xD0, 0x84}, {0xD1, 0x84}}; // 34000, 34001 counts
+        config.nodes[1].raw = {{0x90, 0x65, 0x30, 0x75}};   // 26000 / 30000
+        config.nodes[2].raw = {{0x10, 0x27}};               // 10000 counts
+        return config;
+    }
+
+    // The logger opened directly, without a bus job before it.
+    ui::TTimerForm& show_logger() {
+        windows->logger->show();
+        QApplication::processEvents();
+        return *windows->logger;
+    }
+
+    // Runs body inside the logger opened by "Log data..."; Exit ends it.
+    void in_logger(const std::function<void()>& body) {
+        when_shown("TimerForm", [&](QWidget* w) {
+            body();
+            if (w->isVisible()) click("ButtonExit");
+        });
+        click("BitBtnTime");
+    }
+
+    template <typename W> W* ctl(const QString& name) {
+        auto* w = windows->logger->findChild<W*>(name);
+        EXPECT_NE(w, nullptr) << name.toStdString();
+        return w;
+    }
+
+    void type(const QString& edit, const QString& text) { ctl<QLineEdit>(edit)->setText(text); }
+    QString label() { return ctl<QLabel>("LabelMsg")->text(); }
+    bool running() { return ctl<QCheckBox>("CheckBoxRun")->isChecked(); }
+    bool timer_active() { return ctl<QTimer>("TimerLogger")->isActive(); }
+
+    std::vector<QString> report_texts() {
+        std::vector<QString> out;
+        for (const ui::ShownBox& b : dialogs.reports()) out.push_back(b.text);
+        return out;
+    }
+
+    TempDir dir;
+    std::string file = (dir / "log.csv").string();
+};
+
+// The whole way: "Log data..." completes the nodes' data and opens the
+// logger, which measures at every due second while the box is checked.
+TEST_F(LoggerWindowTest, DueSecondsMeasureAllNodesAndAppendToTheFile) {
+    start_windows(three_nodes());
+    click("BitBtnScan");
+    in_logger([&] {
+        type("EditFilename", QString::fromStdString(file));
+        type("EditIntervall", "60");
+        clock.set_wall_time(local(21, 4, 58));
+        click("CheckBoxRun");
+        ASSERT_TRUE(running());
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return label() == "07.12.2026 21:04:58 Next Measure in 2 sec..."; }, 1000));
+        EXPECT_FALSE(fs::exists(file));
+
+        clock.set_wall_time(local(21, 5, 0));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(file); }, 2000));
+        EXPECT_FALSE(windows->logger->logger.cycle_running());
+        // The main window's list was redrawn with the values just measured.
+        EXPECT_THAT(lines("ListBoxNodes")[0].toStdString(), testing::HasSubstr("9.6314"));
+
+        clock.set_wall_time(local(21, 6, 0));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return content(file).find("21:06:00;") != std::string::npos; }, 2000));
+        EXPECT_TRUE(running());
+    });
+    EXPECT_FALSE(windows->logger->isVisible());
+
+    // A missing file gets its header first; the header carries the time it
+    // was written, which is after the measurement.
+    const std::string text = content(file);
+    const size_t header_end = text.find("\r\n");
+    ASSERT_NE(header_end, std::string::npos);
+    const std::string header = text.substr(0, header_end);
+    EXPECT_EQ(header.substr(0, 17), "07.12.2026 21:05:");
+    EXPECT_EQ(header.substr(19), ";[0101]:oC;[0102]:oC;rH;[0103]:oC");
+    EXPECT_EQ(text.substr(header_end + 2),
+              "07.12.2026 21:05:00;9,6314;22,8631;51,22;-172,9497\r\n"
+              "07.12.2026 21:06:00;9,6392;22,8631;51,22;-172,9497\r\n");
+    EXPECT_TRUE(dialogs.reports().empty());
+}
+
+TEST_F(LoggerWindowTest, IntervalOutsideTheRangeIsRefusedAndTheBoxClearsItself) {
+    start_windows({});
+    show_logger();
+    for (const char* text : {"4", "86401", "sec"}) {
+        SCOPED_TRACE(text);
+        dialogs.clear();
+        type("EditIntervall", text);
+        click("CheckBoxRun");
+        EXPECT_EQ(report_texts(),
+                  std::vector<QString>{"Value out of Range:\nIntervall: 5..86400 sec"});
+        EXPECT_EQ(dialogs.reports()[0].level, ERR_ERROR);
+        EXPECT_FALSE(running());
+        EXPECT_FALSE(timer_active());
+        EXPECT_FALSE(ctl<QLineEdit>("EditIntervall")->isReadOnly());
+        EXPECT_TRUE(ctl<QPushButton>("ButtonWrHeader")->isEnabled());
+        EXPECT_EQ(label(), "(Stopped)");
+        EXPECT_EQ(windows->logger->logger.interval_s, LOGGER_DEFAULT_INTERVAL);
+    }
+}
+
+// While logging, file and interval stay as they are; clearing the box or
+// closing the window stops the logger and gives them back.
+TEST_F(LoggerWindowTest, RunningLocksFileAndIntervalUntilStopped) {
+    start_windows({});
+    clock.set_wall_time(local(21, 4, 58)); // not due: no measurement starts
+    ui::TTimerForm& logger = show_logger();
+    auto* interval = ctl<QLineEdit>("EditIntervall");
+    auto* name = ctl<QLineEdit>("EditFilename");
+    const QColor normal = name->palette().color(QPalette::Base);
+    const QStringList locked = {"ButtonFile", "ButtonWrHeader", "ButtonNewfile"};
+    const QStringList usable = {"ButtonOpen", "ButtonExit"};
+
+    const std::pair<const char*, std::function<void()>> stops[] = {
+        {"box cleared", [&] { click("CheckBoxRun"); }},
+        {"Exit", [&] { click("ButtonExit"); }},
+        {"window closed", [&] { logger.close(); }},
+    };
+    for (const auto& [how, stop] : stops) {
+        SCOPED_TRACE(how);
+        if (!logger.isVisible()) show_logger();
+        type("EditIntervall", " 60 ");
+        click("CheckBoxRun");
+        ASSERT_TRUE(running());
+        EXPECT_EQ(logger.logger.interval_s, 60);
+        EXPECT_TRUE(timer_active());
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return label().endsWith("Next Measure in 2 sec..."); }, 1000));
+        for (QLineEdit* e : {interval, name}) {
+            EXPECT_TRUE(e->isReadOnly());
+            EXPECT_NE(e->palette().color(QPalette::Base), normal);
+        }
+        for (const QString& b : locked)
+            EXPECT_FALSE(ctl<QPushButton>(b)->isEnabled()) << b.toStdString();
+        for (const QString& b : usable)
+            EXPECT_TRUE(ctl<QPushButton>(b)->isEnabled()) << b.toStdString();
+
+        stop();
+        EXPECT_FALSE(running());
+        EXPECT_FALSE(timer_active());
+        EXPECT_EQ(label(), "(Stopped)");
+        for (QLineEdit* e : {interval, name}) {
+            EXPECT_FALSE(e->isReadOnly());
+            EXPECT_EQ(e->palette().color(QPalette::Base), normal);
+        }
+        for (const QString& b : locked)
+            EXPECT_TRUE(ctl<QPushButton>(b)->isEnabled()) << b.toStdString();
+        logger.logger.last_second = -1; // the same second shows its countdown again
+    }
+}
+
+// The data directory of the settings proposes the file once; after that the
+// operator's name stays, and the interval shows what the logger uses.
+TEST_F(LoggerWindowTest, DataDirectoryProposesTheFileOnlyAtTheFirstOpening) {
+    start_windows({});
+    op_settings.data_dir.clear();
+    ui::TTimerForm& logger = show_logger();
+    EXPECT_EQ(ctl<QLineEdit>("EditFilename")->text(), "EditFilename");
+    EXPECT_EQ(ctl<QLineEdit>("EditIntervall")->text(), "120");
+    logger.hide();
+
+    op_settings.data_dir = dir.path().string();
+    logger.logger.interval_s = 300;
+    show_logger();
+    EXPECT_EQ(ctl<QLineEdit>("EditFilename")->text().toStdString(),
+              path_join(dir.path().string(), "data.csv"));
+    EXPECT_EQ(ctl<QLineEdit>("EditIntervall")->text(), "300");
+    EXPECT_TRUE(op_settings.data_dir.empty());
+    type("EditFilename", "mine.csv");
+    type("EditIntervall", "77");
+    logger.hide();
+
+    show_logger();
+    EXPECT_EQ(ctl<QLineEdit>("EditFilename")->text(), "mine.csv");
+    EXPECT_EQ(ctl<QLineEdit>("EditIntervall")->text(), "300");
+}
+
+TEST_F(LoggerWindowTest, WriteHeaderAsksBeforeAppendingToAnExistingFile) {
+    sim::SimBusConfig config = three_nodes();
+    config.nodes.resize(1);
+    start_windows(config);
+    click("BitBtnScan");
+    op_settings.csv_sep = ',';
+    clock.set_wall_time(local(21, 4, 37));
+    show_logger();
+    type("EditFilename", QString::fromStdString(file));
+    const std::string header = csv_header_line(at(21, 4, 37), ',') + "\r\n";
+    ASSERT_EQ(header.substr(19, 7), ",[0101]");
+
+    click("ButtonWrHeader"); // a new file: no question
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_EQ(content(file), header);
+
+    dialogs.answer(ui::Answer::Cancel);
+    click("ButtonWrHeader");
+    EXPECT_EQ(content(file), header);
+    dialogs.answer(ui::Answer::Yes);
+    click("ButtonWrHeader");
+    EXPECT_EQ(content(file), header + header);
+
+    const auto shown = dialogs.shown();
+    ASSERT_EQ(shown.size(), 2u);
+    for (const ui::ShownBox& b : shown) {
+        EXPECT_EQ(b.kind, ui::ShownBox::Question);
+        EXPECT_EQ(b.question, ui::QuestionKind::Confirmation);
+        EXPECT_EQ(b.buttons, ui::Buttons::YesCancel);
+        EXPECT_EQ(b.text.toStdString(), "File '" + file + "' already exits, continue anyway?");
+    }
+}
+
+TEST_F(LoggerWindowTest, DeleteAndOpenNeedAnExistingFile) {
+    start_windows({});
+    show_logger();
+    type("EditFilename", QString::fromStdString(file));
+    for (const char* button : {"ButtonNewfile", "ButtonOpen"}) {
+        SCOPED_TRACE(button);
+        dialogs.clear();
+        click(button);
+        EXPECT_EQ(report_texts(),
+                  std::vector<QString>{QString::fromStdString("File '" + file + "' not found!")});
+        EXPECT_EQ(dialogs.shown().size(), 1u); // neither a question nor the desktop
+        EXPECT_EQ(dialogs.reports()[0].level, ERR_ERROR);
+    }
+
+    std::ofstream(file) << "x";
+    dialogs.clear();
+    click("ButtonOpen");
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].kind, ui::ShownBox::Open);
+    EXPECT_EQ(dialogs.shown()[0].text.toStdString(), file);
+
+    dialogs.clear();
+    dialogs.answer(ui::Answer::Cancel);
+    click("ButtonNewfile");
+    EXPECT_TRUE(fs::exists(file));
+    dialogs.answer(ui::Answer::Ok);
+    click("ButtonNewfile");
+    EXPECT_FALSE(fs::exists(file));
+    const auto shown = dialogs.shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].text.toStdString(), "Delete File '" + file + "'?");
+    EXPECT_EQ(shown[1].buttons, ui::Buttons::OkCancel);
+    EXPECT_EQ(shown[1].question, ui::QuestionKind::Confirmation);
+
+    // A name that cannot be deleted (a directory with a file in it) says so.
+    fs::create_directories(dir / "full" / "x");
+    type("EditFilename", QString::fromStdString((dir / "full").string()));
+    dialogs.clear();
+    click("ButtonNewfile");
+    EXPECT_EQ(report_texts(), std::vector<QString>{QString::fromStdString(
+                                  "Can't delete '" + (dir / "full").string() + "'")});
+}
+
+TEST_F(LoggerWindowTest, FileButtonOffersTheCurrentNameForSaving) {
+    start_windows({});
+    show_logger();
+    type("EditFilename", "old.csv");
+    dialogs.cancel_file();
+    click("ButtonFile");
+    EXPECT_EQ(ctl<QLineEdit>("EditFilename")->text(), "old.csv");
+    dialogs.choose_file(QString::fromStdString(file));
+    click("ButtonFile");
+    EXPECT_EQ(ctl<QLineEdit>("EditFilename")->text().toStdString(), file);
+
+    const auto shown = dialogs.shown();
+    ASSERT_EQ(shown.size(), 2u);
+    const ui::SaveFileRequest& r = shown[0].request;
+    EXPECT_EQ(shown[0].kind, ui::ShownBox::SaveFile);
+    EXPECT_EQ(r.file, "old.csv");
+    EXPECT_EQ(r.dir, ".");
+    EXPECT_EQ(r.filters, "CSV (*.csv);;Textfile (*.txt)");
+    EXPECT_TRUE(r.dir_must_exist);
+    EXPECT_TRUE(shown[0].had_owner);
+}
+
+} // namespace
