@@ -3,6 +3,7 @@
 #include "diag/term.h"
 #include "engine/engine.h"
 #include "engine/node_table.h"
+#include "engine/operator/button_levels.h"
 #include "engine/operator/mode_switch.h"
 #include "engine/operator/node_line.h"
 #include "engine/operator/settings.h"
@@ -246,21 +247,19 @@ void TMain::FormClose() {
 }
 
 void TMain::SetButtonLevel(int level) {
-    const bool system = system_mode_allowed(op_mode);
-    BitBtnScan->setEnabled(level > 0);
-    BitBtnScanAll->setEnabled(level > 0);
-    BitBtnMeasureAll->setEnabled(level > 1);
-    BitBtnTime->setEnabled(level > 1);
-    BitBtnPar->setEnabled(level > 2);
-    BitBtnMeasureSingle->setEnabled(level > 2);
-    BitBtnSystem->setEnabled(level > 2 && system);
-    BitBtnSysPar->setEnabled(level > 2 && system);
+    const ButtonEnabling on = button_enabling(level, op_mode);
+    BitBtnScan->setEnabled(on.scan);
+    BitBtnScanAll->setEnabled(on.scan);
+    BitBtnMeasureAll->setEnabled(on.all_nodes);
+    BitBtnTime->setEnabled(on.all_nodes);
+    BitBtnPar->setEnabled(on.node);
+    BitBtnMeasureSingle->setEnabled(on.node);
+    BitBtnSystem->setEnabled(on.system_node);
+    BitBtnSysPar->setEnabled(on.system_node);
 }
 
 void TMain::set_level_by_selection() {
-    const int sel = bk_bustarn.sel_index;
-    bool known = sel >= 0 && sel < bk_bustarn.anz_knoten && bk_bustarn.knoten[sel].typ >= 0;
-    SetButtonLevel(known ? 3 : 2);
+    SetButtonLevel(level_for_selection());
 }
 
 void TMain::ShowNodeList(int how) {

@@ -3,7 +3,9 @@
 #include "diag/report.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
@@ -82,10 +84,18 @@ std::optional<QString> QtOperatorDialogs::save_file(QWidget* owner,
     QFileDialog dialog(owner, "Save As", request.dir, request.filters);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    // The logger appends to the file it is given and the report says what it
+    // replaces; neither asks about an existing file here.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!request.file.isEmpty()) dialog.selectFile(request.file);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    // The dialog only offers existing directories, so dir_must_exist holds.
-    return dialog.selectedFiles().front();
+    while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        QString chosen = dialog.selectedFiles().front();
+        QDir dir = QFileInfo(chosen).absoluteDir();
+        if (!request.dir_must_exist || dir.exists()) return chosen;
+        QMessageBox::warning(&dialog, "Save As",
+                             QString("The folder '%1' does not exist.").arg(dir.path()));
+    }
+    return std::nullopt;
 }
 
 bool QtOperatorDialogs::open_file(const QString& path) {

@@ -59,9 +59,7 @@ void TParamForm::showEvent(QShowEvent* event) {
 
 void TParamForm::FormShow() {
     node = bk_selected();
-    QString caption = windowTitle();
-    caption = caption.left(caption.indexOf(' ') < 0 ? caption.size() : caption.indexOf(' '));
-    setWindowTitle(caption + QString::asprintf(" - Adr.: [%04X}, Type: %d", node.adr, node.typ));
+    setWindowTitle(QString::fromStdString(user_params_caption(windowTitle().toStdString(), node)));
     transfer = changed = false;
     EditPos->setText(QString::number(node.user_pos));
     EditDescr->setText(from_cp1252(node.user_descr));

@@ -11,12 +11,6 @@
 
 namespace selvane::ui {
 
-class TProgressForm;
-class TParamForm;
-class TTimerForm;
-class TTarnClipboard;
-class TSetupForm;
-
 class SelvaneWindows {
   public:
     explicit SelvaneWindows(const std::vector<std::string>& args);

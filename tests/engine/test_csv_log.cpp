@@ -35,12 +35,7 @@ class CsvLogTest : public VirtualTimeTest {
         std::copy(raw.begin(), raw.end(), n.raw);
     }
 
-    std::string content() {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string content() { return file_content(file); }
 
     const date_time stamp{37, 4, 21, 7, 12, 2026, 2};
     TempDir dir;

@@ -72,11 +72,8 @@ TEST_F(NodeReportTest, BlocksAreExactWithCarriageReturns) {
     nodes({1});
     std::strcpy(bk_bustarn.knoten[0].user_descr, "K\xFChlraum 2");
     EXPECT_TRUE(report());
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "SNO: #0131\r\nTyp: <CaloraEX (old) V1.0>\r\nPos: 1\r\n"
-                          "Descr: <K\xFChlraum 2>\r\n----------------------\r\n");
+    EXPECT_EQ(file_content(file), "SNO: #0131\r\nTyp: <CaloraEX (old) V1.0>\r\nPos: 1\r\n"
+                                  "Descr: <K\xFChlraum 2>\r\n----------------------\r\n");
     EXPECT_EQ(proposed, "/reports/0131.txt");
     EXPECT_EQ(op_settings.report_dir, dir.path().string());
     EXPECT_TRUE(reports.reports().empty());

@@ -61,6 +61,9 @@ class TempDir {
     std::filesystem::path path_;
 };
 
+// The whole content of a file, as bytes; empty when it cannot be read.
+std::string file_content(const std::filesystem::path& path);
+
 // Installs a virtual clock and recording sinks for one test and removes them
 // afterwards, so every test starts from the same state.
 class VirtualTimeTest : public ::testing::Test {

@@ -25,13 +25,9 @@ using ui::ShownBox;
 // never initialised (type FFFF, shown as <NEW>).
 sim::SimBusConfig two_nodes() {
     sim::SimBusConfig bus;
-    sim::SimNodeConfig hall;
-    hall.adr = 0x1234;
-    hall.type = 0x0100;
+    sim::SimNodeConfig hall = temperature_node(0x1234);
     hall.pos = 2;
     hall.descr = "Hall";
-    hall.coeff = {0, 0};
-    hall.raw = {{0xD0, 0x84}};
     sim::SimNodeConfig fresh;
     fresh.adr = 0x0042;
     fresh.pos = 1;
@@ -47,11 +43,6 @@ class MainFormTest : public UiTest {
         for (const char* name : {"BitBtnScan", "BitBtnScanAll", "BitBtnPar", "BitBtnMeasureSingle",
                                  "BitBtnMeasureAll", "BitBtnTime", "BitBtnSysPar", "BitBtnSystem"})
             out += find<QPushButton>(name)->isEnabled() ? '1' : '0';
-        return out;
-    }
-    QStringList report_texts() {
-        QStringList out;
-        for (const ShownBox& b : dialogs.reports()) out << b.text;
         return out;
     }
 };

@@ -14,12 +14,7 @@ using ui::ShownBox;
 // reports it from the worker, which waits there until the box is confirmed.
 sim::SimBusConfig rts_fails() {
     sim::SimBusConfig bus;
-    sim::SimNodeConfig n;
-    n.adr = 0x1234;
-    n.type = 0x0100;
-    n.coeff = {0, 0};
-    n.raw = {{0xD0, 0x84}};
-    bus.nodes = {n};
+    bus.nodes = {temperature_node(0x1234)};
     bus.fail = {{"FT_SetRts", 0}};
     return bus;
 }

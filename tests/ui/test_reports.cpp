@@ -12,11 +12,7 @@ class ReportBoxTest : public UiTest {};
 
 TEST_F(ReportBoxTest, AWorkerReportBlocksItsJobWhileTheWindowsRun) {
     sim::SimBusConfig bus;
-    sim::SimNodeConfig n;
-    n.adr = 0x1234;
-    n.type = 0x0100;
-    n.coeff = {0, 0};
-    bus.nodes = {n};
+    bus.nodes = {temperature_node(0x1234)};
     bus.fail = {{"FT_SetRts", 0}};
     start_windows(bus);
     click("BitBtnScanAll");

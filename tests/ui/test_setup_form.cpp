@@ -15,22 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string content(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class SetupWindowTest : public UiTest {
   protected:
     QRadioButton* radio(const QString& name) { return find<QRadioButton>(name); }
-
-    std::vector<QString> report_texts() {
-        std::vector<QString> out;
-        for (const ui::ShownBox& b : dialogs.reports()) out.push_back(b.text);
-        return out;
-    }
 
     TempDir dir;
 };
@@ -90,7 +77,7 @@ TEST_F(SetupWindowTest, ReportAfterMeasureAllIsWrittenWhereTheOperatorChose) {
     };
 
     in_setup([&] { click("BtnReport"); });
-    EXPECT_EQ(report_texts(), std::vector<QString>{"First click on Measure all..."});
+    EXPECT_EQ(report_texts(), QStringList{"First click on Measure all..."});
     EXPECT_EQ(dialogs.shown().size(), 1u); // no file was asked for
 
     click("BitBtnMeasureAll");
@@ -120,9 +107,9 @@ TEST_F(SetupWindowTest, ReportAfterMeasureAllIsWrittenWhereTheOperatorChose) {
     // The same bytes the report writer gives, in position order.
     const fs::path expected = dir / "expected.txt";
     ASSERT_TRUE(write_node_report(expected.string(), report_plan()));
-    EXPECT_EQ(content(chosen), content(expected));
-    EXPECT_EQ(content(chosen).rfind("SNO: #0102\r\nTyp: <", 0), 0u);
-    EXPECT_NE(content(chosen).find("Descr: <Tank>"), std::string::npos);
+    EXPECT_EQ(file_content(chosen), file_content(expected));
+    EXPECT_EQ(file_content(chosen).rfind("SNO: #0102\r\nTyp: <", 0), 0u);
+    EXPECT_NE(file_content(chosen).find("Descr: <Tank>"), std::string::npos);
     EXPECT_EQ(op_settings.report_dir, (dir / "sub").string());
 }
 

@@ -40,13 +40,6 @@ date_time at(unsigned hour, unsigned minute, unsigned second) {
     return {second, minute, hour, 7, 12, 2026, 2};
 }
 
-std::string content(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class LoggerWindowTest : public UiTest {
   protected:
     // Two temperature nodes and a humidity node.
@@ -86,12 +79,6 @@ class LoggerWindowTest : public UiTest {
     bool running() { return ctl<QCheckBox>("CheckBoxRun")->isChecked(); }
     bool timer_active() { return ctl<QTimer>("TimerLogger")->isActive(); }
 
-    std::vector<QString> report_texts() {
-        std::vector<QString> out;
-        for (const ui::ShownBox& b : dialogs.reports()) out.push_back(b.text);
-        return out;
-    }
-
     TempDir dir;
     std::string file = (dir / "log.csv").string();
 };
@@ -119,14 +106,14 @@ TEST_F(LoggerWindowTest, DueSecondsMeasureAllNodesAndAppendToTheFile) {
 
         clock.set_wall_time(local(21, 6, 0));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return content(file).find("21:06:00;") != std::string::npos; }, 2000));
+            [&] { return file_content(file).find("21:06:00;") != std::string::npos; }, 2000));
         EXPECT_TRUE(running());
     });
     EXPECT_FALSE(windows->logger->isVisible());
 
     // A missing file gets its header first; the header carries the time it
     // was written, which is after the measurement.
-    const std::string text = content(file);
+    const std::string text = file_content(file);
     const size_t header_end = text.find("\r\n");
     ASSERT_NE(header_end, std::string::npos);
     const std::string header = text.substr(0, header_end);
@@ -146,8 +133,7 @@ TEST_F(LoggerWindowTest, IntervalOutsideTheRangeIsRefusedAndTheBoxClearsItself) 
         dialogs.clear();
         type("EditIntervall", text);
         click("CheckBoxRun");
-        EXPECT_EQ(report_texts(),
-                  std::vector<QString>{"Value out of Range:\nIntervall: 5..86400 sec"});
+        EXPECT_EQ(report_texts(), QStringList{"Value out of Range:\nIntervall: 5..86400 sec"});
         EXPECT_EQ(dialogs.reports()[0].level, ERR_ERROR);
         EXPECT_FALSE(running());
         EXPECT_FALSE(timer_active());
@@ -248,14 +234,14 @@ TEST_F(LoggerWindowTest, WriteHeaderAsksBeforeAppendingToAnExistingFile) {
 
     click("ButtonWrHeader"); // a new file: no question
     EXPECT_TRUE(dialogs.shown().empty());
-    EXPECT_EQ(content(file), header);
+    EXPECT_EQ(file_content(file), header);
 
     dialogs.answer(ui::Answer::Cancel);
     click("ButtonWrHeader");
-    EXPECT_EQ(content(file), header);
+    EXPECT_EQ(file_content(file), header);
     dialogs.answer(ui::Answer::Yes);
     click("ButtonWrHeader");
-    EXPECT_EQ(content(file), header + header);
+    EXPECT_EQ(file_content(file), header + header);
 
     const auto shown = dialogs.shown();
     ASSERT_EQ(shown.size(), 2u);
@@ -276,7 +262,7 @@ TEST_F(LoggerWindowTest, DeleteAndOpenNeedAnExistingFile) {
         dialogs.clear();
         click(button);
         EXPECT_EQ(report_texts(),
-                  std::vector<QString>{QString::fromStdString("File '" + file + "' not found!")});
+                  QStringList{QString::fromStdString("File '" + file + "' not found!")});
         EXPECT_EQ(dialogs.shown().size(), 1u); // neither a question nor the desktop
         EXPECT_EQ(dialogs.reports()[0].level, ERR_ERROR);
     }
@@ -306,8 +292,8 @@ TEST_F(LoggerWindowTest, DeleteAndOpenNeedAnExistingFile) {
     type("EditFilename", QString::fromStdString((dir / "full").string()));
     dialogs.clear();
     click("ButtonNewfile");
-    EXPECT_EQ(report_texts(), std::vector<QString>{QString::fromStdString(
-                                  "Can't delete '" + (dir / "full").string() + "'")});
+    EXPECT_EQ(report_texts(), QStringList{QString::fromStdString("Can't delete '" +
+                                                                 (dir / "full").string() + "'")});
 }
 
 TEST_F(LoggerWindowTest, FileButtonOffersTheCurrentNameForSaving) {

@@ -35,6 +35,16 @@ inline void PrintTo(const QStringList& list, std::ostream* os) {
 
 namespace selvane::test {
 
+// A temperature node that reads 34000 counts: "9.6314 oC".
+inline sim::SimNodeConfig temperature_node(uint16_t adr) {
+    sim::SimNodeConfig n;
+    n.adr = adr;
+    n.type = 0x0100;
+    n.coeff = {0, 0};
+    n.raw = {{0xD0, 0x84}};
+    return n;
+}
+
 class UiTest : public SimBusTest {
   protected:
     UiTest() {
@@ -101,6 +111,13 @@ class UiTest : public SimBusTest {
     QStringList terminal(int ticks = 5) {
         for (int i = 0; i < ticks; ++i) windows->main->TimerTerminalTimer();
         return lines("ListBoxTerminal");
+    }
+
+    // The texts of the reports shown so far.
+    QStringList report_texts() {
+        QStringList out;
+        for (const ui::ShownBox& b : dialogs.reports()) out << b.text;
+        return out;
     }
 
     // Runs action on the dialog named name once it shows (before the click that opens it).

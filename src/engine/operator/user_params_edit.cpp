@@ -2,9 +2,17 @@
 
 #include "diag/report.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace selvane {
+
+std::string user_params_caption(std::string_view caption, const NodeRecord& n) {
+    std::string text(caption.substr(0, caption.find(' ')));
+    char tail[48];
+    std::snprintf(tail, sizeof tail, " - Adr.: [%04X}, Type: %d", n.adr, n.typ);
+    return text + tail;
+}
 
 EditOutcome user_params_transfer(NodeRecord& copy, long pos, std::string_view descr) {
     if (pos < -32768 || pos > 32767) {

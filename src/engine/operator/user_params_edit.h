@@ -5,6 +5,7 @@
 
 #include "engine/node_table.h"
 
+#include <string>
 #include <string_view>
 
 namespace selvane {
@@ -18,6 +19,10 @@ enum class EditOutcome {
 // Applies a typed position and description (Windows-1252, cut to 16
 // characters) to copy, a copy of the selected record, and stores the copy
 // back over the selected record when anything changed.
+// The dialog's caption for node n: the present caption up to its first
+// blank, then " - Adr.: [%04X}, Type: %d".
+std::string user_params_caption(std::string_view caption, const NodeRecord& n);
+
 EditOutcome user_params_transfer(NodeRecord& copy, long pos, std::string_view descr);
 
 } // namespace selvane

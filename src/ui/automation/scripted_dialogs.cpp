@@ -2,33 +2,34 @@
 
 namespace selvane::ui {
 
-void ScriptedDialogs::report(QWidget* owner, int level, const QString& caption,
-                             const QString& text) {
+ShownBox ScriptedDialogs::record(ShownBox::Kind kind, QWidget* owner, const QString& text) {
     ShownBox box;
-    box.kind = ShownBox::Report;
-    box.level = level;
-    box.caption = caption;
+    box.kind = kind;
     box.text = text;
     box.had_owner = owner != nullptr;
-    {
-        std::lock_guard lock(mutex_);
-        shown_.push_back(box);
-    }
+    return box;
+}
+
+void ScriptedDialogs::keep(const ShownBox& box) {
+    std::lock_guard lock(mutex_);
+    shown_.push_back(box);
+}
+
+void ScriptedDialogs::report(QWidget* owner, int level, const QString& caption,
+                             const QString& text) {
+    ShownBox box = record(ShownBox::Report, owner, text);
+    box.level = level;
+    box.caption = caption;
+    keep(box);
     if (on_report) on_report(box);
 }
 
 Answer ScriptedDialogs::ask(QWidget* owner, QuestionKind kind, Buttons buttons,
                             const QString& text) {
-    ShownBox box;
-    box.kind = ShownBox::Question;
-    box.text = text;
+    ShownBox box = record(ShownBox::Question, owner, text);
     box.buttons = buttons;
     box.question = kind;
-    box.had_owner = owner != nullptr;
-    {
-        std::lock_guard lock(mutex_);
-        shown_.push_back(box);
-    }
+    keep(box);
     if (answers_.empty()) return default_answer;
     Answer a = answers_.front();
     answers_.pop_front();
@@ -36,15 +37,9 @@ Answer ScriptedDialogs::ask(QWidget* owner, QuestionKind kind, Buttons buttons,
 }
 
 std::optional<QString> ScriptedDialogs::save_file(QWidget* owner, const SaveFileRequest& request) {
-    ShownBox box;
-    box.kind = ShownBox::SaveFile;
-    box.text = request.file;
+    ShownBox box = record(ShownBox::SaveFile, owner, request.file);
     box.request = request;
-    box.had_owner = owner != nullptr;
-    {
-        std::lock_guard lock(mutex_);
-        shown_.push_back(box);
-    }
+    keep(box);
     if (files_.empty()) return request.file;
     FileChoice choice = files_.front();
     files_.pop_front();
@@ -53,11 +48,7 @@ std::optional<QString> ScriptedDialogs::save_file(QWidget* owner, const SaveFile
 }
 
 bool ScriptedDialogs::open_file(const QString& path) {
-    ShownBox box;
-    box.kind = ShownBox::Open;
-    box.text = path;
-    std::lock_guard lock(mutex_);
-    shown_.push_back(box);
+    keep(record(ShownBox::Open, nullptr, path));
     return true;
 }
 

@@ -45,6 +45,9 @@ class ScriptedDialogs final : public OperatorDialogs {
     void clear();
 
   private:
+    static ShownBox record(ShownBox::Kind kind, QWidget* owner, const QString& text);
+    void keep(const ShownBox& box);
+
     std::mutex mutex_; // guards shown_; reports may come from the worker's wait
     std::vector<ShownBox> shown_;
     std::deque<Answer> answers_;
