@@ -6,6 +6,8 @@
 #include "engine/node_table.h"
 #include "engine/operator/complete_node_data.h"
 #include "engine/operator/measure_nodes.h"
+#include "engine/operator/sys_params_transfer.h"
+#include "ui/adr_type_form.h"
 #include "ui/main_form.h"
 #include "ui/operator_dialogs.h"
 #include "ui/param_form.h"
@@ -141,12 +143,21 @@ void TMain::BitBtnParClick() {
     ShowNodeList(2);
 }
 
-// The address and type dialog and the coefficient editor are not part of
-// this version: the buttons say so instead of pretending to work.
 void TMain::BitBtnSysParClick() {
     selected_known_node();
-    err_report(ERR_INFO, "The address and type dialog is not built into this version yet.");
+    links_.adr_type->exec();
+    if (!links_.adr_type->transfer) return;
+    transfer_with_retry(this, [this] { return transfer_sys_params(*this) == BK_RC_OK; });
+    resort_nodes();
+    {
+        const QSignalBlocker quiet(ListBoxNodes); // selecting the moved line is not a click
+        ListBoxNodes->setCurrentRow(bk_bustarn.sel_index);
+    }
+    ShowNodeList(2);
 }
+
+// The coefficient editor is not part of this version: the button says so
+// instead of pretending to work.
 
 void TMain::BitBtnSystemClick() {
     selected_known_node();

@@ -1,5 +1,6 @@
 #include "ui/windows.h"
 
+#include "ui/adr_type_form.h"
 #include "ui/param_form.h"
 #include "ui/progress_form.h"
 #include "ui/setup_form.h"
@@ -16,7 +17,8 @@ SelvaneWindows::SelvaneWindows(const std::vector<std::string>& args)
     logger = new TTimerForm(m, *m, [m] { m->ShowNodeList(2); });
     clipboard = std::make_unique<TTarnClipboard>();
     setup = new TSetupForm(m);
-    main->link_windows({progress, param, logger, clipboard.get(), setup});
+    adr_type = new TAdrTypeForm(m);
+    main->link_windows({progress, param, logger, clipboard.get(), setup, adr_type});
 }
 
 SelvaneWindows::~SelvaneWindows() = default;

@@ -22,6 +22,7 @@ class SelvaneWindows {
     TTimerForm* logger = nullptr;
     std::unique_ptr<TTarnClipboard> clipboard; // a window of its own
     TSetupForm* setup = nullptr;
+    TAdrTypeForm* adr_type = nullptr;
 };
 
 } // namespace selvane::ui

@@ -7,10 +7,11 @@
 #include "diag/cp1252.h"
 #include "engine/engine.h"
 #include "engine/node_table.h"
+#include "engine/operator/adr_type_edit.h"
 #include "engine/operator/complete_node_data.h"
 #include "engine/operator/node_line.h"
-#include "engine/operator/sys_params_edit.h"
 #include "engine/operator/sys_params_transfer.h"
+#include "engine/operator/user_params_edit.h"
 #include "engine/sensor_types.h"
 
 #include <cstdio>
@@ -59,21 +60,46 @@ Outcome run_write_user(const CommandCall& c) {
     return job_outcome(r);
 }
 
-Outcome run_write_sys(const CommandCall& c) {
-    if (auto stop = prepare_edit(c)) return *stop;
-    NodeRecord copy = bk_selected();
-    sys_params_begin(copy);
-    bool changed = false;
-    switch (sys_params_check(copy, changed, c.args[1], c.args[2])) {
-    case EditOutcome::StayOpen: return refused("refused");
-    case EditOutcome::Unchanged: return changed ? refused("refused") : Outcome{"unchanged", true};
-    case EditOutcome::Stored: break;
-    }
-    sys_params_store(copy);
+// Writes the address and type stored by the dialog's steps, measures the
+// node and re-sorts the table, as the main window does after the dialog.
+int transfer_and_resort(const CommandCall& c) {
     int r = transfer_sys_params(c.jobs);
     if (r != BK_RC_OK) forget_node_data();
     resort_nodes();
-    return job_outcome(r);
+    return r;
+}
+
+Outcome run_write_sys(const CommandCall& c) {
+    if (auto stop = prepare_edit(c)) return *stop;
+    AdrTypeEdit edit;
+    edit.show("");
+    switch (edit.check(c.args[1], c.args[2])) {
+    case TransferStep::StayOpen: return refused("refused");
+    case TransferStep::Close: return edit.changed ? refused("refused") : Outcome{"unchanged", true};
+    case TransferStep::Ask: break;
+    }
+    edit.confirm(type_text_for(static_cast<int>(c.args[2]))); // no file armed: always stores
+    return job_outcome(transfer_and_resort(c));
+}
+
+// The factory's numbering step: "Auto SNO" on the file, the type chosen,
+// "Transfer..." confirmed, then the write as after the dialog.
+Outcome run_assign(const CommandCall& c) {
+    if (auto stop = prepare_edit(c)) return *stop;
+    AdrTypeEdit edit;
+    edit.show("");
+    const std::optional<AddressTexts> proposal = auto_sno(c.text);
+    if (!proposal) return refused("refused");
+    const std::string type_text = type_text_for(static_cast<int>(c.args[1]));
+    switch (edit.check(proposal->hex, type_text)) {
+    case TransferStep::StayOpen: return refused("refused");
+    case TransferStep::Close: return refused(edit.changed ? "refused" : "unchanged");
+    case TransferStep::Ask: break;
+    }
+    if (!edit.confirm(type_text)) return refused("refused");
+    const int r = transfer_and_resort(c);
+    if (r != BK_RC_OK) return job_outcome(r);
+    return {proposal->hex, true};
 }
 
 Outcome run_write_coeff(const CommandCall& c) {
@@ -127,6 +153,7 @@ const std::vector<CommandDef>& engine_commands() {
          {Arg::Hex16, Arg::HexWide, Arg::Signed},
          "write-sys ADR NEWADR TYPE",
          run_write_sys},
+        {"assign", {Arg::Hex16, Arg::Word, Arg::Signed}, "assign ADR SNOFILE TYPE", run_assign},
         {"read-coeff",
          {Arg::Hex16},
          "read-coeff ADR",

@@ -71,6 +71,8 @@ void work_the_bus(ui::SelvaneWindows& windows) {
     control(main, "BitBtnTime")->click();
     save_dialog("SetupForm", "setup");
     control(main, "BitBtnSetup")->click();
+    save_dialog("AdrTypeForm", "adrtype");
+    control(main, "BitBtnSysPar")->click();
 }
 
 } // namespace

@@ -1,0 +1,80 @@
+#pragma once
+
+// What the address and type dialog shows and decides: the copy of the
+// selected node, the caption, the type entries, the decimal address, the
+// serial-number file and the steps of "Transfer...". The window only moves
+// texts between its controls and these functions.
+
+#include "engine/node_table.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace selvane {
+
+// The serial-number file armed for logging, for the whole run; empty when
+// none is armed. (A name may begin with "0": "0100.txt" is armed like any.)
+extern std::string sno_file;
+
+bool sno_file_armed();
+
+// An address as the two address fields show it: "%04X" and "%d".
+struct AddressTexts {
+    std::string hex;
+    std::string dec;
+};
+
+// The controls' contents right after the dialog shows (Windows-1252).
+struct AdrTypeView {
+    std::string caption;
+    AddressTexts adr;
+    std::vector<std::string> types; // one entry per catalogue row
+    int type_entry = -1;            // the entry of the node's type, -1 for none
+    std::string type_text;          // the combo box's text
+    std::string details;
+};
+
+// Where "Transfer..." goes after its checks.
+enum class TransferStep {
+    StayOpen, // a value was refused and reported
+    Close,    // nothing changed, or a conflict was reported: no transfer
+    Ask,      // ask the operator question(), then confirm() on OK
+};
+
+class AdrTypeEdit {
+  public:
+    NodeRecord node{};     // working copy of the selected record
+    bool changed = false;  // a new address or type was taken into node
+    bool transfer = false; // confirmed and stored over the selected record
+
+    // Opens the dialog on the selected node; caption is the window's present caption.
+    AdrTypeView show(std::string_view caption);
+    // The checks of "Transfer..." on the typed texts, or on numbers already read.
+    TransferStep check(std::string_view adr_text, std::string_view type_text);
+    TransferStep check(long adr, long typ);
+    std::string question() const;
+    // After the operator's OK: logs the change in the armed serial-number
+    // file, then stores the copy. False (reported) when the file failed.
+    bool confirm(std::string_view type_text);
+};
+
+// The combo box entry of catalogue row row: "%d  '%s'".
+std::string type_entry(int row);
+// What stands in the combo box for type code typ when it is chosen from a
+// script: its entry when catalogued, else the bare number.
+std::string type_text_for(int typ);
+// The description shown for the combo box's text: the row of the entry it
+// matches, else "Unknown Type".
+std::string type_details(std::string_view type_text);
+
+// The decimal address field read into both fields; nothing (reported) when
+// outside 1..65535.
+std::optional<AddressTexts> decimal_address(std::string_view text);
+
+// "Auto SNO" on file: arms it and proposes the address after its last
+// line's, or reports why not and disarms.
+std::optional<AddressTexts> auto_sno(const std::string& file);
+
+} // namespace selvane
