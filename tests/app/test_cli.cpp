@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 using namespace selvane::cli;
@@ -191,6 +192,70 @@ TEST_F(CliTest, WriteSysMovesTheNodeAndResortsTheTable) {
     r = run({sim(), "-e", "scan", "-e", "write-sys 1234 42 256"});
     EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
     EXPECT_NE(r.err.find("Error: New Adr. 0042, already in use!"), std::string::npos) << r.err;
+}
+
+TEST_F(CliTest, AssignNumbersAFreshNodeFromTheSnoFile) {
+    write("bus.json", R"({"nodes": [{"adr": "1234", "type": "0100", "raw": "D0 84"}, {}]})");
+    auto sno = write("sno.txt", "00FE;07.12.2026 21:30:05;256  'CaloraEX (old) V1.0'\r\n");
+    auto r = run({sim(), "-e", "scan", "-e", "assign FFFF " + sno + " 1024", "-e", "nodes"});
+    EXPECT_EQ(r.status, EXIT_OK) << r.err;
+    EXPECT_NE(r.out.find("Write Sys.Type = 1024 (dec.) of Adr. 00FF \nOK\n"
+                         "Measure 1 Sensors (200 msec)\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("assign FFFF " + sno + " 1024: 00FF\n[00FF] HYDRIX_NODE SHT"),
+              std::string::npos)
+        << r.out;
+    std::ifstream in(sno, std::ios::binary);
+    std::string first, second;
+    std::getline(in, first);
+    std::getline(in, second);
+    EXPECT_TRUE(std::regex_match(
+        second, std::regex(R"(00FF;\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d;1024  'HYDRIX_NODE SHT'\r)")))
+        << second;
+    EXPECT_TRUE(in.peek() == EOF);
+
+    // The next fresh node gets the next address; an uncatalogued type is
+    // logged as the bare number.
+    auto r2 = run({sim(), "-e", "scan", "-e", "assign FFFF " + sno + " 77"});
+    EXPECT_EQ(r2.status, EXIT_OK) << r2.err;
+    std::ifstream again(sno, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(again)), {});
+    const std::string last = text.substr(text.rfind("\r\n", text.size() - 3) + 2);
+    EXPECT_TRUE(last.starts_with("0100;")) << last;
+    EXPECT_TRUE(last.ends_with(";77\r\n")) << last;
+}
+
+// Refusals change neither the node nor the file.
+TEST_F(CliTest, AssignRefusesWithTheDialogsMessages) {
+    write("bus.json", R"({"nodes": [{"adr": "0100", "type": "0100"},
+                                    {"adr": "FF05", "type": "0100"}, {}]})");
+    struct Case {
+        const char* sno; // nullptr: no file
+        const char* type;
+        const char* report;
+    };
+    const Case cases[] = {
+        {nullptr, "256", "Error: File invalid!"},
+        {"FFFF;x\r\n", "256", "Error: No SNO found"},
+        {"", "256", "Error: No SNO found"},
+        {"FFFE;x\r\n", "256", "Error: Adr. FFFF (hex) reserved for non-initialised Devices "},
+        {"00FF;x\r\n", "256", "Error: New Adr. 0100, already in use!"},
+        {"0104;x\r\n", "256", "Error: Adr. FF05, required as temporary Adr. in use!"},
+        {"0010;x\r\n", "65536", "Error: Value out of Range:\ntype: 0..65535 (dec)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        const std::string sno = c.sno ? write("sno.txt", c.sno) : (dir / "missing.txt").string();
+        auto r = run({sim(), "-e", "scan", "-e", "assign FFFF " + sno + " " + c.type});
+        EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
+        EXPECT_NE(r.err.find(c.report), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("Write Sys"), std::string::npos) << r.out;
+        if (c.sno) {
+            std::ifstream in(sno, std::ios::binary);
+            EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), c.sno);
+        }
+    }
 }
 
 TEST_F(CliTest, WriteCoeffReadsFirstAndWritesOverTheFirstBytes) {

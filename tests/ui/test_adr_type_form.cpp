@@ -1,0 +1,166 @@
+#include "engine/operator/adr_type_edit.h"
+#include "support/test_support.h"
+#include "ui/adr_type_form.h"
+#include "ui_test.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <fstream>
+
+namespace selvane::test {
+namespace {
+
+using ui::Answer;
+using ui::ShownBox;
+
+// A temperature node and a node that was never initialised (at FFFF, type FFFF).
+sim::SimBusConfig hall_and_fresh(std::optional<int> fresh_silent_after = std::nullopt) {
+    sim::SimBusConfig bus;
+    sim::SimNodeConfig fresh;
+    fresh.silent_after = fresh_silent_after;
+    bus.nodes = {temperature_node(0x1234), fresh};
+    return bus;
+}
+
+template <typename W = QLineEdit> W* control(QWidget* dialog, const char* name) {
+    return dialog->findChild<W*>(name);
+}
+
+void press(QWidget* dialog, const char* name) {
+    QTest::mouseClick(control<QPushButton>(dialog, name), Qt::LeftButton);
+}
+
+class AdrTypeFormTest : public UiTest {
+  protected:
+    ~AdrTypeFormTest() override { sno_file.clear(); }
+
+    // Scans in service mode and selects the fresh node, whose type is read.
+    void select_fresh_node(const sim::SimBusConfig& bus) {
+        start_windows(bus, {"-mVELDORN"});
+        click("CheckBoxSystem");
+        click("BitBtnScan");
+        click_line("ListBoxNodes", 1);
+        ASSERT_EQ(bk_selected().typ, 0xFFFF);
+    }
+
+    // "System Param...." with the dialog worked by fill.
+    void system_params(std::function<void(QWidget*)> fill) {
+        when_shown("AdrTypeForm", [fill](QWidget* dialog) {
+            fill(dialog);
+            if (dialog->isVisible()) press(dialog, "ButtonTransfer");
+        });
+        click("BitBtnSysPar");
+    }
+
+    std::string write_sno(const std::string& text) {
+        std::ofstream(dir / "sno.txt", std::ios::binary) << text;
+        return (dir / "sno.txt").string();
+    }
+
+    QStringList questions() {
+        QStringList out;
+        for (const ShownBox& b : dialogs.shown())
+            if (b.kind == ShownBox::Question) out << b.text;
+        return out;
+    }
+
+    TempDir dir;
+};
+
+TEST_F(AdrTypeFormTest, NumbersAFreshNodeFromTheSnoFile) {
+    select_fresh_node(hall_and_fresh());
+    const std::string file = write_sno("000F;01.12.2026 08:00:00;256\r\n");
+    QString caption, details;
+    system_params([&](QWidget* dialog) {
+        caption = dialog->windowTitle();
+        control(dialog, "EditFilename")->setText(QString::fromStdString(file));
+        press(dialog, "ButtonAutoSNOClick");
+        EXPECT_EQ(control(dialog, "EditAdr")->text(), "0010");
+        EXPECT_EQ(control(dialog, "EditAdrDec")->text(), "16");
+        // A name typed afterwards does not change the armed file.
+        control(dialog, "EditFilename")->setText("other.txt");
+        control<QComboBox>(dialog, "ComboBoxTypes")->setCurrentIndex(4);
+        details = control(dialog, "EditDetails")->text();
+    });
+    EXPECT_EQ(caption, "System - Adr.: FFFF, Type: 65535");
+    EXPECT_EQ(details, "Temperature/Humidity-Sensor SHT");
+    EXPECT_EQ(questions(),
+              QStringList{"Change Adr.: FFFF / Type: 65535\nto Adr.: 0010 / Type: 1024 ?"});
+    EXPECT_TRUE(report_texts().isEmpty()) << report_texts().join('\n').toStdString();
+
+    // Written, measured at the new address, sorted before 1234 and still selected.
+    EXPECT_EQ(lines("ListBoxNodes"),
+              (QStringList{"[0010] HYDRIX_NODE SHT 0.0000,0.00 oC,rH", "[1234] (Type: ??\?)"}));
+    EXPECT_EQ(bk_bustarn.sel_index, 0);
+    EXPECT_EQ(find<QListWidget>("ListBoxNodes")->currentRow(), 0);
+    EXPECT_FALSE(main().clip_shown); // selecting the moved line copies nothing
+    QStringList term = terminal();
+    EXPECT_TRUE(term.contains("Write Sys.Type = 1024 (dec.) of Adr. 0010 "))
+        << term.join('\n').toStdString();
+    EXPECT_TRUE(term.contains("Measure 1 Sensors (200 msec)"));
+    const std::string log = file_content(file);
+    EXPECT_EQ(log.substr(0, 35), "000F;01.12.2026 08:00:00;256\r\n0010;");
+    EXPECT_EQ(log.substr(54), ";1024  'HYDRIX_NODE SHT'\r\n");
+    EXPECT_FALSE(std::filesystem::exists("other.txt"));
+}
+
+TEST_F(AdrTypeFormTest, ControlsConvertAndChooseWithoutTouchingTheNode) {
+    select_fresh_node(hall_and_fresh());
+    dialogs.choose_file("/data/batch7.txt");
+    dialogs.answer(Answer::Cancel); // the confirmation question
+    QStringList seen;
+    system_params([&](QWidget* dialog) {
+        EXPECT_EQ(control(dialog, "EditAdrDec")->maxLength(), 5);
+        control(dialog, "EditAdrDec")->setText("70000");
+        press(dialog, "Button1");
+        seen << control(dialog, "EditAdr")->text();
+        control(dialog, "EditAdrDec")->setText("258");
+        press(dialog, "Button1");
+        seen << control(dialog, "EditAdr")->text();
+        press(dialog, "ButtonFileClick");
+        seen << control(dialog, "EditFilename")->text();
+        control<QComboBox>(dialog, "ComboBoxTypes")->setEditText("77");
+        seen << control(dialog, "EditDetails")->text();
+    });
+    EXPECT_EQ(seen, (QStringList{"FFFF", "0102", "/data/batch7.txt", "Unknown Type"}));
+    auto shown = dialogs.shown();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].text, "Value out of Range:\nAdr.: 0001..FFFE(FFFF) (hex)");
+    EXPECT_EQ(shown[1].request.file, "sno.txt");
+    EXPECT_EQ(shown[1].request.filters, "Text (*.txt)");
+    EXPECT_EQ(shown[2].text, "Change Adr.: FFFF / Type: 65535\nto Adr.: 0102 / Type: 77 ?");
+    EXPECT_EQ(shown[2].buttons, ui::Buttons::OkCancel);
+    // Refused: nothing stored, nothing written.
+    EXPECT_EQ(bk_selected().adr, 0xFFFF);
+    EXPECT_FALSE(windows->adr_type->transfer);
+    EXPECT_FALSE(terminal().join('\n').contains("Write Sys"));
+}
+
+// Every failed attempt asks again; Cancel leaves the node's data to be read
+// again, and the table still follows the record.
+TEST_F(AdrTypeFormTest, TransferFailedRetriesFromTheWriteUntilCancelled) {
+    select_fresh_node(hall_and_fresh(2)); // answers the scan and the type read only
+    dialogs.answer(Answer::Ok);
+    dialogs.answer(Answer::Retry);
+    dialogs.answer(Answer::Cancel);
+    bk_selected().user_rd_flag = 1;
+    bk_selected().coeff_rd_flag = 1;
+    system_params([](QWidget* dialog) { control(dialog, "EditAdr")->setText("0010"); });
+    QStringList failed;
+    for (const ShownBox& b : dialogs.shown())
+        if (b.text == "Transfer failed!") {
+            failed << b.text;
+            EXPECT_EQ(b.buttons, ui::Buttons::CancelRetry);
+        }
+    EXPECT_EQ(failed.size(), 2);
+    EXPECT_EQ(terminal(20).filter("Write Sys.Adr.L of Adr. 0010").size(), 2);
+    EXPECT_EQ(bk_selected().adr, 0x0010);
+    EXPECT_EQ(bk_selected().user_rd_flag, 0);
+    EXPECT_EQ(bk_selected().coeff_rd_flag, 0);
+    EXPECT_EQ(lines("ListBoxNodes")[0], "[0010] <NEW>");
+}
+
+} // namespace
+} // namespace selvane::test
