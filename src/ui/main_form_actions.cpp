@@ -158,7 +158,6 @@ void TMain::BitBtnSysParClick() {
 
 // The coefficient editor is not part of this version: the button says so
 // instead of pretending to work.
-
 void TMain::BitBtnSystemClick() {
     selected_known_node();
     err_report(ERR_INFO, "The coefficient editor is not built into this version yet.");
