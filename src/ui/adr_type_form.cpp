@@ -97,7 +97,6 @@ bool TAdrTypeForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TAdrTypeForm::FormShow() {
     AdrTypeView view = edit.show(windowTitle().toStdString());
-    transfer = false;
     setWindowTitle(QString::fromStdString(view.caption));
     show_address(view.adr);
     const QSignalBlocker quiet(ComboBoxTypes);
@@ -132,7 +131,6 @@ void TAdrTypeForm::ButtonTransferClick() {
     if (operator_dialogs().ask(this, QuestionKind::Confirmation, Buttons::OkCancel, question) ==
             Answer::Ok &&
         edit.confirm(type_text)) {
-        transfer = true;
         accept();
         return;
     }

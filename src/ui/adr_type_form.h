@@ -22,8 +22,9 @@ class TAdrTypeForm final : public QDialog {
   public:
     explicit TAdrTypeForm(QWidget* main_window);
 
-    AdrTypeEdit edit;      // the copy, changed and transfer
-    bool transfer = false; // confirmed: the selected record holds the new values
+    // The copy, changed, and transfer: set when the change was confirmed and
+    // the selected record holds the new values.
+    AdrTypeEdit edit;
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -146,7 +146,7 @@ void TMain::BitBtnParClick() {
 void TMain::BitBtnSysParClick() {
     selected_known_node();
     links_.adr_type->exec();
-    if (!links_.adr_type->transfer) return;
+    if (!links_.adr_type->edit.transfer) return;
     transfer_with_retry(this, [this] { return transfer_sys_params(*this) == BK_RC_OK; });
     resort_nodes();
     {

@@ -119,12 +119,17 @@ TEST_F(AdrTypeFormTest, ControlsConvertAndChooseWithoutTouchingTheNode) {
         control(dialog, "EditAdrDec")->setText("258");
         press(dialog, "Button1");
         seen << control(dialog, "EditAdr")->text();
+        control(dialog, "EditAdrDec")->setText("17"); // a click into the field converts too
+        QTest::mouseClick(control(dialog, "EditAdrDec"), Qt::LeftButton);
+        seen << control(dialog, "EditAdr")->text();
+        control(dialog, "EditAdrDec")->setText("258");
+        press(dialog, "Button1");
         press(dialog, "ButtonFileClick");
         seen << control(dialog, "EditFilename")->text();
         control<QComboBox>(dialog, "ComboBoxTypes")->setEditText("77");
         seen << control(dialog, "EditDetails")->text();
     });
-    EXPECT_EQ(seen, (QStringList{"FFFF", "0102", "/data/batch7.txt", "Unknown Type"}));
+    EXPECT_EQ(seen, (QStringList{"FFFF", "0102", "0011", "/data/batch7.txt", "Unknown Type"}));
     auto shown = dialogs.shown();
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].text, "Value out of Range:\nAdr.: 0001..FFFE(FFFF) (hex)");
@@ -134,7 +139,7 @@ TEST_F(AdrTypeFormTest, ControlsConvertAndChooseWithoutTouchingTheNode) {
     EXPECT_EQ(shown[2].buttons, ui::Buttons::OkCancel);
     // Refused: nothing stored, nothing written.
     EXPECT_EQ(bk_selected().adr, 0xFFFF);
-    EXPECT_FALSE(windows->adr_type->transfer);
+    EXPECT_FALSE(windows->adr_type->edit.transfer);
     EXPECT_FALSE(terminal().join('\n').contains("Write Sys"));
 }
 
