@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the .deb from the build tree, unpacks it into a scratch root and runs
+# the installed command-line tool from there on the installed demo bus.
+# Usage: test_deb.sh BUILD_DIR
+set -euo pipefail
+build=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+fail() { printf 'test_deb: %s\n' "$*" >&2; exit 1; }
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+  { cat "$scratch/cpack.log" >&2; fail "cpack failed"; }
+debs=("$scratch"/out/selvane_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "no single selvane_*.deb in ${debs[*]}"
+deb=${debs[0]}
+[[ $(basename "$deb") =~ ^selvane_[0-9.]+_[a-z0-9]+\.deb$ ]] || fail "unexpected name $(basename "$deb")"
+
+# The dependencies come from dpkg-shlibdeps: the libraries the programs link.
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libqt6widgets6 libftdi1 libc6 libstdc++6 qt6-qpa-plugins; do
+  grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
+done
+dpkg-deb -e "$deb" "$scratch/control"
+[ -x "$scratch/control/postinst" ] || fail "no postinst"
+grep -q "udevadm control --reload-rules" "$scratch/control/postinst" || fail "postinst does not reload udev"
+
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+for f in usr/bin/selvane usr/bin/selvane-cli \
+         usr/lib/udev/rules.d/70-selvane-ftdi.rules \
+         usr/share/applications/selvane.desktop \
+         usr/share/metainfo/org.selvane.selvane.metainfo.xml \
+         usr/share/icons/hicolor/scalable/apps/selvane.svg \
+         usr/share/icons/hicolor/48x48/apps/selvane.png \
+         usr/share/man/man1/selvane.1.gz usr/share/man/man1/selvane-cli.1.gz \
+         usr/share/doc/selvane/copyright usr/share/doc/selvane/README.md \
+         usr/share/selvane/demo-bus.json; do
+  [ -e "$root/$f" ] || fail "missing /$f"
+done
+grep -q 'TAG+="uaccess"' "$root/usr/lib/udev/rules.d/70-selvane-ftdi.rules" || fail "udev rule lacks uaccess"
+
+out=$(cd "$scratch" && "$root/usr/bin/selvane-cli" --adapter "sim:$root/usr/share/selvane/demo-bus.json" -e scan)
+tail -n 1 <<<"$out" | grep -q -x "scan: 2" || fail "installed selvane-cli scan printed: $out"
+echo "test_deb: $(basename "$deb") installs and scans"
