@@ -20,7 +20,7 @@ namespace selvane::test {
 class ScriptedAdapter final : public FtdiDriver {
   public:
     // Echo for the index-th character written (from 0): 0 to 255, or -1 for none.
-    std::function<int(size_t index, uint8_t sent)> echo = [](size_t, uint8_t sent) { return sent; };
+    std::function<int(size_t index, uint8_t sent)> echo = [](size_t, uint8_t ch) { return ch; };
     std::vector<uint8_t> sent;
     // Each write: how many characters, and when (process clock, ms).
     std::vector<std::pair<size_t, double>> writes;

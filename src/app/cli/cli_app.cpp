@@ -132,9 +132,12 @@ int cli_main(int argc, char** argv) {
 
     auto backend = make_adapter_backend(*setting, opt.pace);
     bk_bustarn_reset(); // every run starts from an empty node table
-    if (!backend || bk_start() != 0) return EXIT_NO_LINK;
-    if (opt.trace) bus_set_trace(trace_exchange);
     bus_set_burst(opt.burst);
+    if (!backend || bk_start() != 0) {
+        bus_set_burst(false);
+        return EXIT_NO_LINK;
+    }
+    if (opt.trace) bus_set_trace(trace_exchange);
     cli_catch_interrupts();
     int status = run_commands(commands);
     cli_release_interrupts();
