@@ -12,8 +12,9 @@ namespace selvane {
 
 namespace {
 
-// The longest stretch is 10 bytes: the idle sequence, a register read with
-// its reply, or a measurement reply of 8 data bytes and the CRC.
+// A segment's echoes must fit the link's receive buffer. The longest stretch
+// is 10 bytes, 80 characters: the idle sequence, a register read with its
+// reply, or a measurement reply of 8 data bytes and the CRC.
 constexpr int BURST_MAX_CHARS = FTDI_RX_SIZE;
 
 bool burst_on = false;
@@ -44,8 +45,9 @@ void exchange_all() {
         segment.write_failed = true;
         return;
     }
-    while (ftdi_link.ftdi_rx_count < segment.count && ftdi_rx_wait() > 0) {
-    }
+    // Each wait takes what has arrived; one that brings nothing within its
+    // 50 ms ends the collection.
+    while (ftdi_link.ftdi_rx_count < segment.count && ftdi_rx_wait() > 0) continue;
     segment.echoes = ftdi_link.ftdi_rx_count;
 }
 
