@@ -1,5 +1,6 @@
 #include "bus/bus_bits.h"
 
+#include "bus/bus_burst.h"
 #include "link/ftdi_link.h"
 
 #include <cstdio>
@@ -14,8 +15,14 @@ void bus_set_trace(BusTraceHook hook) {
     trace_hook = std::move(hook);
 }
 
+const BusTraceHook& bus_trace_hook() {
+    return trace_hook;
+}
+
 int bus_bit(int bit) {
     uint8_t ch = bit ? BUS_CHAR_ONE : BUS_CHAR_ZERO;
+    int batched = 0;
+    if (bus_burst_take(ch, batched)) return batched;
     ftdi_rx_begin(1);
     if (ftdi_write(&ch, 1) != 0) {
         if (trace_hook) trace_hook(ch, -1);
@@ -33,6 +40,7 @@ int bus_byte(int value) {
     for (int i = 7; i >= 0; --i) {
         int bit = bus_bit((value >> i) & 1);
         if (bit < 0) {
+            bus_burst_skip(i);
             std::puts("BUSFEHLER beim Senden!");
             std::fflush(stdout);
             return bit;
@@ -43,6 +51,7 @@ int bus_byte(int value) {
 }
 
 int bus_reset() {
+    BusSegment idle({}, BUS_IDLE_BYTES);
     int result = 0;
     for (int i = 0; i < BUS_IDLE_BYTES; ++i) {
         result = bus_byte(0xFF);

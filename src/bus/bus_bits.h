@@ -24,5 +24,6 @@ int bus_reset();
 // echo, or -1 when none came (a service technician's view of the bus).
 using BusTraceHook = std::function<void(uint8_t sent, int echo)>;
 void bus_set_trace(BusTraceHook hook);
+const BusTraceHook& bus_trace_hook();
 
 } // namespace selvane

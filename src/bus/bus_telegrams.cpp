@@ -6,6 +6,7 @@
 #include "bus/bus_telegrams.h"
 
 #include "bus/bus_bits.h"
+#include "bus/bus_burst.h"
 #include "bus/bus_crc.h"
 #include "link/clock.h"
 #include "link/ftdi_link.h"
@@ -18,6 +19,14 @@ namespace {
 void send(int byte) {
     bus_byte(byte & 0xFF);
     bus_crc_add(byte & 0xFF);
+}
+
+uint8_t lo(int value) {
+    return static_cast<uint8_t>(value & 0xFF);
+}
+
+uint8_t hi(int value) {
+    return static_cast<uint8_t>((value >> 8) & 0xFF);
 }
 
 void send16(int16_t value) {
@@ -61,10 +70,14 @@ int bus_read(int16_t address, int typ, uint8_t* buf) {
     // clang-format off
     assert(typ==0 || typ==6 || typ==8);
     // clang-format on
-    send(typ);
-    send16(address);
-    send_crc();
+    {
+        BusSegment request({lo(typ), lo(address), hi(address)});
+        send(typ);
+        send16(address);
+        send_crc();
+    }
     clock().sleep_ms(20);
+    BusSegment reply({}, bus_read_length(typ) + 2);
     return receive(buf, bus_read_length(typ)) ? 0 : -1;
 }
 
@@ -75,11 +88,17 @@ int bus_trigger(int16_t address, int typ, int value, int duration_ms) {
     assert(typ==1 || typ==5);
     // clang-format on
     clock().sleep_ms(50);
-    send(typ);
     long long magnitude = value < 0 ? -static_cast<long long>(value) : value;
-    send16(address);
-    if (typ == BUS_KIND_TRIGGER_VALUE) send(static_cast<int>(magnitude & 0xFF));
-    send_crc();
+    {
+        uint8_t v = static_cast<uint8_t>(magnitude & 0xFF);
+        BusSegment request = typ == BUS_KIND_TRIGGER_VALUE
+                                 ? BusSegment({lo(typ), lo(address), hi(address), v})
+                                 : BusSegment({lo(typ), lo(address), hi(address)});
+        send(typ);
+        send16(address);
+        if (typ == BUS_KIND_TRIGGER_VALUE) send(v);
+        send_crc();
+    }
     clock().sleep_ms(2);
     ftdi_set_rts(0);
     ftdi_set_dtr(0);
@@ -92,6 +111,8 @@ int bus_trigger(int16_t address, int typ, int value, int duration_ms) {
 
 int bus_search(int16_t first, int16_t lower, int16_t upper) {
     bus_crc = BUS_CRC_START;
+    BusSegment request(
+        {BUS_KIND_SEARCH, lo(first), hi(first), lo(lower), hi(lower), lo(upper), hi(upper)}, 0, 1);
     send(BUS_KIND_SEARCH);
     send16(first);
     send16(lower);
@@ -102,6 +123,7 @@ int bus_search(int16_t first, int16_t lower, int16_t upper) {
 
 int bus_read_reg(int16_t address, int16_t reg) {
     bus_crc = BUS_CRC_START;
+    BusSegment request({BUS_KIND_READ_REG, lo(address), hi(address), lo(reg), hi(reg)}, 3);
     send(BUS_KIND_READ_REG);
     send16(address);
     send16(reg);
@@ -112,11 +134,15 @@ int bus_read_reg(int16_t address, int16_t reg) {
 
 int bus_write_reg(int16_t address, int16_t reg, int value) {
     bus_crc = BUS_CRC_START;
-    send(BUS_KIND_WRITE_REG);
-    send16(address);
-    send16(reg);
-    send(value);
-    send_crc();
+    {
+        BusSegment request(
+            {BUS_KIND_WRITE_REG, lo(address), hi(address), lo(reg), hi(reg), lo(value)});
+        send(BUS_KIND_WRITE_REG);
+        send16(address);
+        send16(reg);
+        send(value);
+        send_crc();
+    }
     if ((reg & 0x3F) != 0) {
         clock().sleep_ms(1);
     } else {
@@ -134,6 +160,7 @@ int bus_write_reg(int16_t address, int16_t reg, int value) {
 
 void bus_nop(int16_t address) {
     bus_crc = BUS_CRC_START;
+    BusSegment request({BUS_KIND_NOP, lo(address), hi(address)});
     send(BUS_KIND_NOP);
     send16(address);
     send_crc();

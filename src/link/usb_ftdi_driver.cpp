@@ -110,6 +110,7 @@ FT_STATUS UsbFtdiDriver::FT_OpenEx(const char* arg, uint32_t flags, FT_HANDLE* h
     open_ctx_ = std::move(ctx);
     event_ = nullptr;
     rx_.clear();
+    unanswered_ = 0;
     read_timeout_ms_ = static_cast<uint32_t>(open_ctx_->usb_read_timeout);
     *handle = open_ctx_.get();
     return FT_OK;
@@ -206,6 +207,7 @@ FT_STATUS UsbFtdiDriver::FT_Purge(FT_HANDLE h, uint32_t mask) {
     int r = 0;
     if (mask & FT_PURGE_RX) {
         rx_.clear();
+        unanswered_ = 0;
         r = ftdi_tciflush(ctx); // the chip's receive FIFO and libftdi's buffer
     }
     if ((mask & FT_PURGE_TX) && ftdi_tcoflush(ctx) < 0) r = -1;
@@ -215,6 +217,7 @@ FT_STATUS UsbFtdiDriver::FT_Purge(FT_HANDLE h, uint32_t mask) {
 int UsbFtdiDriver::poll_locked() {
     if (!open_ctx_) return -1;
     int n = rx_.fill_from(open_ctx_.get());
+    if (n > 0) unanswered_ -= std::min(unanswered_, static_cast<uint32_t>(n));
     if (n > 0 && event_) event_->signal();
     return n;
 }
@@ -234,9 +237,12 @@ FT_STATUS UsbFtdiDriver::FT_GetStatus(FT_HANDLE h, uint32_t* rx_waiting, uint32_
     std::lock_guard lock(mutex_);
     if (!held(h)) return FT_INVALID_HANDLE;
     if (!rx_waiting || !tx_waiting || !event_status) return FT_INVALID_PARAMETER;
-    // An empty buffer asks the chip; a filled one answers at once, the chip's
-    // further characters are fetched when it has been read.
-    if (rx_.size() == 0 && poll_locked() < 0) return FT_IO_ERROR;
+    // Only what the backend holds counts, unless characters written are
+    // still unanswered: then the chip is asked once, so an echo that came
+    // after its wait ran out is still found (and discarded by the link's
+    // receive preparation). Otherwise preparing to receive costs no USB
+    // transfer: a bit is one write and the read that brings its echo.
+    if (rx_.size() == 0 && unanswered_ > 0 && poll_locked() < 0) return FT_IO_ERROR;
     *rx_waiting = static_cast<uint32_t>(rx_.size());
     *tx_waiting = 0; // libftdi's writes return when the chip has taken the bytes
     *event_status = 0;
@@ -276,6 +282,7 @@ FT_STATUS UsbFtdiDriver::FT_Write(FT_HANDLE h, const uint8_t* buf, uint32_t coun
     int r = ftdi_write_data(ctx, buf, static_cast<int>(count));
     if (r < 0) return FT_IO_ERROR;
     *written = static_cast<uint32_t>(r);
+    unanswered_ += *written;
     return FT_OK;
 }
 
@@ -311,6 +318,7 @@ FT_STATUS UsbFtdiDriver::FT_Close(FT_HANDLE h) {
     open_ctx_.reset();
     event_ = nullptr;
     rx_.clear();
+    unanswered_ = 0;
     return result(r);
 }
 

@@ -71,6 +71,9 @@ class UsbFtdiDriver final : public FtdiDriver {
     AutoResetEvent* event_ = nullptr;
     uint32_t read_timeout_ms_ = 0;
     UsbRxQueue rx_;
+    // Characters written whose echo has not come back yet; while there are
+    // none, the chip holds nothing the link waits for.
+    uint32_t unanswered_ = 0;
     std::set<std::string> noticed_; // devices whose access notice was written
 };
 

@@ -141,6 +141,23 @@ TEST_F(CliTest, TraceShowsEveryExchangeWithItsTime) {
     EXPECT_EQ(trace.back(), "tx FE rx F0 t=76.042 ms"); // the node pulls the read slot
 }
 
+TEST_F(CliTest, BurstPrintsWhatBitByBitPrints) {
+    std::vector<std::string> work = {"-e", "scan",  "-e", "measure all",
+                                     "-e", "nodes", "-e", "if-test"};
+    auto with = [&](std::vector<std::string> first) {
+        first.insert(first.end(), work.begin(), work.end());
+        return run(first);
+    };
+    auto bitwise = with({sim()});
+    auto batched = with({sim(), "--burst"});
+    EXPECT_EQ(bitwise.status, EXIT_OK) << bitwise.err;
+    EXPECT_EQ(batched.out, bitwise.out);
+    EXPECT_EQ(batched.status, bitwise.status);
+    // The idle sequence's 80 characters went out in one write.
+    auto trace = run({sim(), "--burst", "--trace", "-e", "reset"});
+    EXPECT_EQ(trace.err.substr(0, trace.err.find('\n')), "tx FE rx FE t=83.333 ms");
+}
+
 TEST_F(CliTest, ScanCompleteAndNodesShowTheNodeList) {
     auto r = run({sim(), "-e", "scan", "-e", "complete", "-e", "nodes"});
     EXPECT_EQ(r.status, EXIT_OK) << r.err;

@@ -5,11 +5,14 @@
 // the middle of a byte, a node answering a wrong byte).
 
 #include "link/auto_reset_event.h"
+#include "link/clock.h"
 #include "link/ftdi_drv.h"
 
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace selvane::test {
@@ -17,8 +20,10 @@ namespace selvane::test {
 class ScriptedAdapter final : public FtdiDriver {
   public:
     // Echo for the index-th character written (from 0): 0 to 255, or -1 for none.
-    std::function<int(size_t index, uint8_t sent)> echo = [](size_t, uint8_t sent) { return sent; };
+    std::function<int(size_t index, uint8_t sent)> echo = [](size_t, uint8_t ch) { return ch; };
     std::vector<uint8_t> sent;
+    // Each write: how many characters, and when (process clock, ms).
+    std::vector<std::pair<size_t, double>> writes;
 
     FT_STATUS FT_ListDevices(void* arg1, void* arg2, uint32_t flags) override {
         if (flags == FT_LIST_NUMBER_ONLY)
@@ -65,6 +70,8 @@ class ScriptedAdapter final : public FtdiDriver {
         return FT_OK;
     }
     FT_STATUS FT_Write(FT_HANDLE, const uint8_t* buf, uint32_t n, uint32_t* written) override {
+        writes.emplace_back(n,
+                            std::chrono::duration<double, std::milli>(clock().elapsed()).count());
         for (uint32_t i = 0; i < n; ++i) {
             int e = echo(sent.size(), buf[i]);
             sent.push_back(buf[i]);

@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include "bus/bus_burst.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -38,12 +40,15 @@ std::vector<SysSound> RecordingSoundSink::sounds() {
 }
 
 VirtualTimeTest::VirtualTimeTest() {
+    // SELVANE_BURST runs a whole test program once more with telegram batching.
+    bus_set_burst(burst_setting_from_env());
     set_clock(&clock);
     set_report_sink(&reports);
     set_sound_sink(&sounds);
 }
 
 VirtualTimeTest::~VirtualTimeTest() {
+    bus_set_burst(false);
     set_clock(nullptr);
     set_report_sink(nullptr);
     set_sound_sink(nullptr);

@@ -5,6 +5,7 @@
 #include "app/cli/cli_interrupt.h"
 #include "app/cli/cli_jobs.h"
 #include "bus/bus_bits.h"
+#include "bus/bus_burst.h"
 #include "engine/engine.h"
 #include "engine/node_table.h"
 #include "engine/operator/settings.h"
@@ -24,6 +25,7 @@ struct Options {
     std::string adapter = adapter_setting_from_env();
     std::optional<double> pace;
     bool trace = false;
+    bool burst = burst_setting_from_env();
     std::vector<std::string> commands;
     std::string file;
     std::string sep;
@@ -87,6 +89,9 @@ int cli_main(int argc, char** argv) {
     app.add_option("--pace", opt.pace, "simulated bus speed: 0 virtual time, 1 real time")
         ->check(CLI::NonNegativeNumber);
     app.add_flag("--trace", opt.trace, "print every character exchange on stderr");
+    app.add_flag("--burst", opt.burst,
+                 "send each telegram's characters between pauses in one write "
+                 "(default: $SELVANE_BURST)");
     app.add_option("-e", opt.commands, "a command with its arguments; repeat to run several")
         ->allow_extra_args(false);
     app.add_option("-f", opt.file, "read commands from FILE, one per line (- for stdin)");
@@ -127,11 +132,16 @@ int cli_main(int argc, char** argv) {
 
     auto backend = make_adapter_backend(*setting, opt.pace);
     bk_bustarn_reset(); // every run starts from an empty node table
-    if (!backend || bk_start() != 0) return EXIT_NO_LINK;
+    bus_set_burst(opt.burst);
+    if (!backend || bk_start() != 0) {
+        bus_set_burst(false);
+        return EXIT_NO_LINK;
+    }
     if (opt.trace) bus_set_trace(trace_exchange);
     cli_catch_interrupts();
     int status = run_commands(commands);
     cli_release_interrupts();
+    bus_set_burst(false);
     bus_set_trace(nullptr);
     bk_stop();
     return status;

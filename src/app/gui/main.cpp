@@ -1,8 +1,9 @@
 // selvane: the operator's window program. The adapter comes from
-// SELVANE_ADAPTER ("usb" or "sim:FILE"), so the command line carries only
-// the mode switch.
+// SELVANE_ADAPTER ("usb" or "sim:FILE") and telegram batching from
+// SELVANE_BURST, so the command line carries only the mode switch.
 
 #include "app/adapter_setting.h"
+#include "bus/bus_burst.h"
 #include "diag/report.h"
 #include "diag/term.h"
 #include "engine/node_table.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     }
     auto backend = make_adapter_backend(*setting);
     if (!backend) return -1;
+    bus_set_burst(burst_setting_from_env());
 
     // An adapter this account may not open is named in the terminal list
     // too (the engine start opens the terminal queue before the link).

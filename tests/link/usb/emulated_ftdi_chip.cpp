@@ -192,6 +192,26 @@ void EmulatedFtdiChip::refuse_open(bool refuse) {
         refused_nodes.erase(devnode_);
 }
 
+void EmulatedFtdiChip::keep_time(const ChipTiming& timing) {
+    std::lock_guard lock(mutex_);
+    timing_ = timing;
+    last_packet_ = uart_free_ = time().elapsed();
+}
+
+void EmulatedFtdiChip::receive_noise(uint8_t ch) {
+    std::lock_guard lock(mutex_);
+    to_host_.push_back({timing_ ? time().elapsed() : std::chrono::nanoseconds{0}, ch});
+}
+
+std::vector<uint8_t> EmulatedFtdiChip::written() const {
+    std::lock_guard lock(mutex_);
+    return written_;
+}
+
+Clock& EmulatedFtdiChip::time() const {
+    return timing_ && timing_->clock ? *timing_->clock : clock();
+}
+
 int EmulatedFtdiChip::ioctl_trampoline(UMockdevIoctlBase*, UMockdevIoctlClient* client,
                                        void* self) {
     return static_cast<EmulatedFtdiChip*>(self)->on_ioctl(client);
@@ -386,16 +406,30 @@ int EmulatedFtdiChip::vendor_out(uint8_t request, uint16_t value, uint16_t index
     }
 }
 
+void EmulatedFtdiChip::await_packet() {
+    Clock& t = time();
+    auto now = t.elapsed();
+    auto latency = std::chrono::milliseconds(std::max<int>(latency_, 1));
+    auto send = std::max(now, last_packet_ + latency);
+    if (to_host_.size() >= PACKET_SIZE - 2)
+        send = std::min(send, std::max(now, to_host_[PACKET_SIZE - 3].at));
+    if (send > now) t.sleep(send - now);
+    last_packet_ = send;
+}
+
 int EmulatedFtdiChip::bulk_in(uint8_t* data, int length) {
     std::lock_guard lock(mutex_);
     ++bulk_transfers_;
     if (length < 2) return 0;
-    // One packet per transfer: the status bytes and what fits after them.
-    int n = std::min<int>({length, PACKET_SIZE, 2 + static_cast<int>(to_host_.size())});
+    if (timing_) await_packet();
+    auto now = timing_ ? last_packet_ : std::chrono::nanoseconds{0};
+    // One packet per transfer: the status bytes and what has arrived that
+    // fits after them.
+    int n = 2;
     data[0] = MODEM_STATUS[0];
     data[1] = MODEM_STATUS[1];
-    for (int i = 2; i < n; ++i) {
-        data[i] = to_host_.front();
+    while (n < std::min(length, PACKET_SIZE) && !to_host_.empty() && to_host_.front().at <= now) {
+        data[n++] = to_host_.front().ch;
         to_host_.pop_front();
     }
     return n;
@@ -404,9 +438,17 @@ int EmulatedFtdiChip::bulk_in(uint8_t* data, int length) {
 void EmulatedFtdiChip::bulk_out(const uint8_t* data, int length) {
     std::lock_guard lock(mutex_);
     ++bulk_transfers_;
+    std::chrono::nanoseconds done{0};
+    if (timing_) {
+        time().sleep(timing_->usb_write);
+        done = time().elapsed();
+    }
     for (int i = 0; i < length; ++i) {
+        written_.push_back(data[i]);
         auto echo = bus_.exchange(data[i]);
-        if (echo) to_host_.push_back(*echo);
+        std::chrono::nanoseconds end{0};
+        if (timing_) end = uart_free_ = std::max(uart_free_, done) + timing_->char_time();
+        if (echo) to_host_.push_back({end, *echo});
     }
 }
 

@@ -6,10 +6,13 @@
 // descriptor reads, the chip's vendor requests, and the bulk transfers, where
 // every character written goes onto a simulated Tarn bus and its echo comes
 // back in the next IN packet after the chip's two modem status bytes. The
-// chip answers at once and records what it was asked.
+// chip answers at once and records what it was asked, unless it is told to
+// keep time (keep_time): then it follows the real chip's clock, see
+// ChipTiming.
 //
 // The process must run under umockdev's preload library (umockdev-wrapper).
 
+#include "link/clock.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_config.h"
 #include "sim/sim_driver.h"
@@ -20,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -48,6 +52,30 @@ struct ChipRequest {
     uint16_t value;
     uint16_t index;
     bool operator==(const ChipRequest&) const = default;
+};
+
+// The time rules of a real FT232R that an emulated chip follows when it keeps
+// time, on a clock the test or benchmark controls:
+// - the UART sends one character per 10 bit times (start bit, 8 data bits,
+//   stop bit) at baud, one after the other; the echo of a character is
+//   received when its stop bit ends;
+// - received characters wait in the chip until 62 of them fill an IN packet
+//   (64 bytes less the two status bytes) or the latency timer (the chip's own
+//   register, which the link sets) runs out; an IN with nothing waiting gets
+//   the two status bytes alone when the timer runs out; the timer starts
+//   again after every packet;
+// - a bulk OUT takes usb_write from the host's call until the chip holds the
+//   bytes (full-speed USB schedules bulk transfers in 1 ms frames).
+// The chip's 128-byte transmit buffer is not modelled: no write of this
+// system is longer than 80 characters.
+struct ChipTiming {
+    uint32_t baud = 9600;
+    std::chrono::nanoseconds usb_write = std::chrono::microseconds(500);
+    Clock* clock = nullptr; // null: the process clock
+
+    std::chrono::nanoseconds char_time() const {
+        return std::chrono::nanoseconds(10'000'000'000LL / baud);
+    }
 };
 
 class EmulatedFtdiChip {
@@ -79,6 +107,12 @@ class EmulatedFtdiChip {
     void stall(uint8_t request);
     // Opening the device file fails as for an account without permission.
     void refuse_open(bool refuse);
+    // From now on the chip keeps the time of a real one.
+    void keep_time(const ChipTiming& timing);
+    // A character arrives on the line unasked (noise), now.
+    void receive_noise(uint8_t ch);
+    // Every character written to the chip, in order.
+    std::vector<uint8_t> written() const;
 
     template <class F> decltype(auto) with_bus(F&& f) {
         std::lock_guard lock(mutex_);
@@ -96,6 +130,9 @@ class EmulatedFtdiChip {
     int vendor_out(uint8_t request, uint16_t value, uint16_t index);
     int bulk_in(uint8_t* data, int length);
     void bulk_out(const uint8_t* data, int length);
+    Clock& time() const;
+    // Lets time pass until the chip sends its next IN packet.
+    void await_packet();
 
     static int ioctl_trampoline(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self);
     static void vanished_trampoline(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self);
@@ -110,7 +147,16 @@ class EmulatedFtdiChip {
     // test reads the record.
     mutable std::mutex mutex_;
     sim::SimBus bus_;
-    std::deque<uint8_t> to_host_; // echoes waiting for an IN packet
+    // A received character and when its stop bit ended.
+    struct Received {
+        std::chrono::nanoseconds at;
+        uint8_t ch;
+    };
+    std::deque<Received> to_host_; // waiting for an IN packet
+    std::vector<uint8_t> written_;
+    std::optional<ChipTiming> timing_;
+    std::chrono::nanoseconds uart_free_{0};   // the end of the last character sent
+    std::chrono::nanoseconds last_packet_{0}; // the latency timer starts here
     std::vector<ChipRequest> requests_;
     std::vector<sim::LineChange> line_changes_;
     std::set<uint8_t> stalled_;
