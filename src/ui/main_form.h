@@ -27,6 +27,7 @@ class TParamForm;
 class TTimerForm;
 class TTarnClipboard;
 class TSetupForm;
+class TCoeffForm;
 
 // The windows the main window opens; they are created after it.
 struct MainWindowLinks {
@@ -35,6 +36,7 @@ struct MainWindowLinks {
     TTimerForm* logger = nullptr;
     TTarnClipboard* clipboard = nullptr;
     TSetupForm* setup = nullptr;
+    TCoeffForm* coeff = nullptr;
 };
 
 class TMain final : public QWidget, public JobRunner {

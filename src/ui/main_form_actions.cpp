@@ -6,6 +6,7 @@
 #include "engine/node_table.h"
 #include "engine/operator/complete_node_data.h"
 #include "engine/operator/measure_nodes.h"
+#include "ui/coeff_form.h"
 #include "ui/main_form.h"
 #include "ui/operator_dialogs.h"
 #include "ui/param_form.h"
@@ -149,8 +150,11 @@ void TMain::BitBtnSysParClick() {
 }
 
 void TMain::BitBtnSystemClick() {
-    selected_known_node();
-    err_report(ERR_INFO, "The coefficient editor is not built into this version yet.");
+    NodeRecord& n = selected_known_node();
+    if (n.coeff_rd_flag < 1 && run_job(BK_CMD_READ_COEFF) != BK_RC_OK) return;
+    links_.coeff->exec();
+    if (!links_.coeff->transfer()) return;
+    transfer_with_retry(this, [this] { return run_job(BK_CMD_WRITE_COEFF) == BK_RC_OK; });
 }
 
 void TMain::BitBtnMeasureSingleClick() {

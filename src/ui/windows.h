@@ -11,6 +11,8 @@
 
 namespace selvane::ui {
 
+class TPLinDialog;
+
 class SelvaneWindows {
   public:
     explicit SelvaneWindows(const std::vector<std::string>& args);
@@ -22,6 +24,8 @@ class SelvaneWindows {
     TTimerForm* logger = nullptr;
     std::unique_ptr<TTarnClipboard> clipboard; // a window of its own
     TSetupForm* setup = nullptr;
+    TCoeffForm* coeff = nullptr;
+    TPLinDialog* plin = nullptr;
 };
 
 } // namespace selvane::ui

@@ -339,12 +339,10 @@ TEST_F(MainFormTest, SystemModeShowsTheSystemControls) {
     click_line("ListBoxNodes", 1);
     EXPECT_EQ(enabled(), "11111111");
 
-    // Their dialogs are not part of this version, and the buttons say so.
+    // The address dialog is not part of this version, and its button says so.
     click("BitBtnSysPar");
-    click("BitBtnSystem");
     EXPECT_EQ(report_texts(),
-              (QStringList{"The address and type dialog is not built into this version yet.",
-                           "The coefficient editor is not built into this version yet."}));
+              (QStringList{"The address and type dialog is not built into this version yet."}));
 
     click("BitBtnTestPar");
     QStringList term = terminal();
