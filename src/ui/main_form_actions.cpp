@@ -142,8 +142,8 @@ void TMain::BitBtnParClick() {
     ShowNodeList(2);
 }
 
-// The address and type dialog and the coefficient editor are not part of
-// this version: the buttons say so instead of pretending to work.
+// The address and type dialog is not part of this version: the button says
+// so instead of pretending to work.
 void TMain::BitBtnSysParClick() {
     selected_known_node();
     err_report(ERR_INFO, "The address and type dialog is not built into this version yet.");
