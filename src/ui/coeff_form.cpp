@@ -102,6 +102,9 @@ TCoeffForm::TCoeffForm(QWidget* main_window, TPLinDialog* plin)
         edits_[i]->setText(QString::fromStdString(editor.text(f)));
     }
 
+    // Enter in a field presses no button: each of them acts on the node.
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+
     auto* boxes = new QVBoxLayout;
     for (QGroupBox* box : {GroupBoxVeltor, GroupBoxLevel1, GroupPT100, GroupBoxLD})
         boxes->addWidget(box);
