@@ -3,6 +3,7 @@
 #include "bus/bus_telegrams.h"
 #include "sim/sim_telegram.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace selvane::sim {
@@ -129,7 +130,24 @@ std::vector<uint8_t> SimNode::measurement(int size) const {
     if (raw_.empty()) return data;
     const auto& entry = raw_[current_];
     for (size_t i = 0; i < entry.size() && i < data.size(); ++i) data[i] = entry[i];
+    apply_count_offsets(data);
     return data;
+}
+
+// The old temperature nodes correct their counts themselves: each count
+// gets the offset count stored for it (bytes 0-1 and 2-3 of the
+// coefficients, little-endian), unless that offset is erased.
+void SimNode::apply_count_offsets(std::vector<uint8_t>& data) const {
+    const uint16_t type = registers_.get16(REG_TYPE_LOW);
+    const int counts = type == 0x0100 ? 1 : type == 0x0101 ? 2 : 0;
+    for (int k = 0; k < counts && 2 * k + 1 < static_cast<int>(data.size()); ++k) {
+        const uint16_t stored = registers_.get16(REG_COEFF + 2 * k);
+        const int count = data[2 * k] | data[2 * k + 1] << 8;
+        if (stored == 0xFFFF || count == 0xFFFF) continue; // no offset; a read error stays one
+        const int corrected = std::clamp(count + static_cast<int16_t>(stored), 0, 0xFFFE);
+        data[2 * k] = static_cast<uint8_t>(corrected);
+        data[2 * k + 1] = static_cast<uint8_t>(corrected >> 8);
+    }
 }
 
 void SimNode::send(std::vector<bool> bits) {

@@ -47,6 +47,7 @@ class SimNode {
     bool answers(uint16_t adr);
     bool silent() const { return silent_after_ && answered_ >= *silent_after_; }
     std::vector<uint8_t> measurement(int size) const;
+    void apply_count_offsets(std::vector<uint8_t>& data) const;
     void send(std::vector<bool> bits);
     void become_lost();
 

@@ -28,6 +28,7 @@ class TTimerForm;
 class TTarnClipboard;
 class TSetupForm;
 class TAdrTypeForm;
+class TCoeffForm;
 
 // The windows the main window opens; they are created after it.
 struct MainWindowLinks {
@@ -37,6 +38,7 @@ struct MainWindowLinks {
     TTarnClipboard* clipboard = nullptr;
     TSetupForm* setup = nullptr;
     TAdrTypeForm* adr_type = nullptr;
+    TCoeffForm* coeff = nullptr;
 };
 
 class TMain final : public QWidget, public JobRunner {

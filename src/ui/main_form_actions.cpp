@@ -8,6 +8,7 @@
 #include "engine/operator/measure_nodes.h"
 #include "engine/operator/sys_params_transfer.h"
 #include "ui/adr_type_form.h"
+#include "ui/coeff_form.h"
 #include "ui/main_form.h"
 #include "ui/operator_dialogs.h"
 #include "ui/param_form.h"
@@ -156,11 +157,12 @@ void TMain::BitBtnSysParClick() {
     ShowNodeList(2);
 }
 
-// The coefficient editor is not part of this version: the button says so
-// instead of pretending to work.
 void TMain::BitBtnSystemClick() {
-    selected_known_node();
-    err_report(ERR_INFO, "The coefficient editor is not built into this version yet.");
+    NodeRecord& n = selected_known_node();
+    if (n.coeff_rd_flag < 1 && run_job(BK_CMD_READ_COEFF) != BK_RC_OK) return;
+    links_.coeff->exec();
+    if (!links_.coeff->transfer()) return;
+    transfer_with_retry(this, [this] { return run_job(BK_CMD_WRITE_COEFF) == BK_RC_OK; });
 }
 
 void TMain::BitBtnMeasureSingleClick() {

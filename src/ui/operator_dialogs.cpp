@@ -63,8 +63,12 @@ void QtOperatorDialogs::report(QWidget* owner, int level, const QString& caption
 Answer QtOperatorDialogs::ask(QWidget* owner, QuestionKind kind, Buttons buttons,
                               const QString& text) {
     bool error = kind == QuestionKind::Error;
-    QMessageBox box(error ? QMessageBox::Critical : QMessageBox::Question,
-                    error ? "Error" : "Confirm", text, QMessageBox::NoButton, owner);
+    bool info = kind == QuestionKind::Information;
+    QMessageBox box(error  ? QMessageBox::Critical
+                    : info ? QMessageBox::Information
+                           : QMessageBox::Question,
+                    error ? "Error" : info ? "Question" : "Confirm", text, QMessageBox::NoButton,
+                    owner);
     make_topmost(box);
     // One role for all keeps the buttons in the order given.
     std::vector<std::pair<QAbstractButton*, Answer>> made;

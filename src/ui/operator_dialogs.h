@@ -15,8 +15,9 @@ namespace selvane::ui {
 // The buttons of a question, in the order they stand.
 enum class Buttons { NoOk, YesCancel, OkCancel, CancelRetry };
 enum class Answer { No, Ok, Yes, Cancel, Retry };
-// A confirmation carries a question icon, an error question a stop icon.
-enum class QuestionKind { Confirmation, Error };
+// A confirmation carries a question icon, an error question a stop icon; an
+// information question is captioned "Question" and carries the information icon.
+enum class QuestionKind { Confirmation, Error, Information };
 
 struct SaveFileRequest {
     QString file;    // the name the dialog starts with

@@ -1,7 +1,9 @@
 #include "ui/windows.h"
 
 #include "ui/adr_type_form.h"
+#include "ui/coeff_form.h"
 #include "ui/param_form.h"
+#include "ui/plin_dialog.h"
 #include "ui/progress_form.h"
 #include "ui/setup_form.h"
 #include "ui/tarn_clipboard.h"
@@ -13,12 +15,14 @@ SelvaneWindows::SelvaneWindows(const std::vector<std::string>& args)
     : main(std::make_unique<TMain>(args)) {
     progress = new TProgressForm(main.get());
     param = new TParamForm(main.get());
+    plin = new TPLinDialog(main.get());
+    coeff = new TCoeffForm(main.get(), plin);
     TMain* m = main.get();
     logger = new TTimerForm(m, *m, [m] { m->ShowNodeList(2); });
     clipboard = std::make_unique<TTarnClipboard>();
     setup = new TSetupForm(m);
     adr_type = new TAdrTypeForm(m);
-    main->link_windows({progress, param, logger, clipboard.get(), setup, adr_type});
+    main->link_windows({progress, param, logger, clipboard.get(), setup, adr_type, coeff});
 }
 
 SelvaneWindows::~SelvaneWindows() = default;

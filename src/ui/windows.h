@@ -11,6 +11,8 @@
 
 namespace selvane::ui {
 
+class TPLinDialog;
+
 class SelvaneWindows {
   public:
     explicit SelvaneWindows(const std::vector<std::string>& args);
@@ -23,6 +25,8 @@ class SelvaneWindows {
     std::unique_ptr<TTarnClipboard> clipboard; // a window of its own
     TSetupForm* setup = nullptr;
     TAdrTypeForm* adr_type = nullptr;
+    TCoeffForm* coeff = nullptr;
+    TPLinDialog* plin = nullptr;
 };
 
 } // namespace selvane::ui

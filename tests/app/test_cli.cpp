@@ -1,6 +1,7 @@
 #include "app/cli/cli_app.h"
 #include "app/cli/cli_interrupt.h"
 #include "bus/bus_bits.h"
+#include "cli_test.h"
 #include "diag/sound.h"
 #include "engine/engine.h"
 
@@ -14,60 +15,23 @@
 #include <thread>
 
 using namespace selvane::cli;
+using namespace selvane::test;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
-class CliTest : public ::testing::Test {
-  protected:
-    CliTest() {
-        dir = fs::temp_directory_path() /
-              ("selvane-cli-" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::create_directories(dir);
-        write("bus.json", R"({"nodes": [{"adr": "1234", "type": "0100", "raw": "D0 84"},
-                                        {"adr": "0042", "registers": {"1082": "07"}}]})");
-    }
-    ~CliTest() override { fs::remove_all(dir); }
-
-    std::string write(const std::string& name, const std::string& text) {
-        std::ofstream(dir / name) << text;
-        return (dir / name).string();
-    }
-
-    CliRun run(std::vector<std::string> args) {
-        args.insert(args.begin(), "selvane-cli");
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        int status = cli_main(static_cast<int>(argv.size()), argv.data());
-        std::string out = testing::internal::GetCapturedStdout();
-        return {status, out, testing::internal::GetCapturedStderr()};
-    }
-
-    std::string sim() { return "--adapter=sim:" + (dir / "bus.json").string(); }
-
-    fs::path dir;
-};
-
 TEST_F(CliTest, RunsEveryBusCommandInOrder) {
     auto r = run({sim(), "-e", "list", "-e", "reset", "-e", "search 0 FFFF", "-e",
-                  "search 2000 FFFF", "-e", "read-reg 42 1082", "-e", "write-reg 1234 1041 5a",
-                  "-e", "read-reg 1234 1041", "-e", "trigger 0 1 0 100", "-e", "read 1234 0"});
+                  "search 2000 FFFF", "-e", "read-reg 42 1082", "-e", "write-reg 1234 1002 5a",
+                  "-e", "read-reg 1234 1002", "-e", "trigger 0 1 0 100", "-e", "read 1234 0"});
     EXPECT_EQ(r.status, EXIT_OK) << r.err;
     EXPECT_EQ(r.out, "list: 'Seriell-ZX' 1 [Seriell-ZX]; 'FT232R USB UART' 0 []\n"
                      "reset: 255\n"
                      "search 0 FFFF: 0\n"
                      "search 2000 FFFF: 1\n"
                      "read-reg 42 1082: 7\n"
-                     "write-reg 1234 1041 5a: 0\n"
-                     "read-reg 1234 1041: 90\n"
+                     "write-reg 1234 1002 5a: 0\n"
+                     "read-reg 1234 1002: 90\n"
                      "trigger 0 1 0 100: 0\n"
                      "read 1234 0: 0 D0 84\n");
     EXPECT_EQ(r.err, "");

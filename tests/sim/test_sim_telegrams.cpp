@@ -136,6 +136,34 @@ TEST_F(SimTelegramTest, MeasurementReadsOfEachLengthStepThroughTheRawList) {
     EXPECT_EQ(read(0x0002, BUS_KIND_READ2), (std::vector<uint8_t>{1, 2}));
 }
 
+TEST_F(SimTelegramTest, OldTemperatureNodesAddTheirStoredOffsetCounts) {
+    struct Case {
+        uint16_t type;
+        std::vector<uint8_t> coeff;
+        std::vector<uint8_t> reads;
+    };
+    // Counts 0x1000 and 0x2000; offsets are signed, little-endian.
+    const Case cases[] = {
+        {0x0100, {0x10, 0x00, 0x05, 0x00}, {0x10, 0x10, 0x00, 0x20}}, // one count only
+        {0x0101, {0xF0, 0xFF, 0x05, 0x00}, {0xF0, 0x0F, 0x05, 0x20}},
+        {0x0101, {0xFF, 0xFF, 0xFF, 0xFF}, {0x00, 0x10, 0x00, 0x20}}, // erased: none
+        {0x0400,
+         {0x10, 0x00, 0x05, 0x00},
+         {0x00, 0x10, 0x00, 0x20}}, // other types send as measured
+    };
+    for (const Case& c : cases) {
+        SimNodeConfig n = node(0x0100, c.type);
+        n.coeff = c.coeff;
+        n.raw = {{0x00, 0x10, 0x00, 0x20}};
+        start(on_bus({n}));
+        bus_reset();
+        std::vector<uint8_t> four = read(0x0100, BUS_KIND_READ8);
+        four.resize(4);
+        EXPECT_EQ(four, c.reads) << std::hex << c.type;
+        ftdi_link_reset();
+    }
+}
+
 TEST_F(SimTelegramTest, AddressChangeGoesThroughTheTemporaryAddress) {
     auto& drv = start(on_bus({node(0x1234)}));
     bus_reset();

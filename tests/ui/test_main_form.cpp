@@ -339,11 +339,6 @@ TEST_F(MainFormTest, SystemModeShowsTheSystemControls) {
     click_line("ListBoxNodes", 1);
     EXPECT_EQ(enabled(), "11111111");
 
-    // The coefficient editor is not part of this version, and its button says so.
-    click("BitBtnSystem");
-    EXPECT_EQ(report_texts(),
-              (QStringList{"The coefficient editor is not built into this version yet."}));
-
     click("BitBtnTestPar");
     QStringList term = terminal();
     EXPECT_TRUE(term.last().startsWith("Test time: ")) << term.join('\n').toStdString();

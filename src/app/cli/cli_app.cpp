@@ -71,9 +71,10 @@ int run_commands(const std::vector<Command>& commands) {
             std::cerr << "selvane-cli: interrupted\n";
             return EXIT_COMMAND_FAILED;
         }
-        if (!run_command(command, std::cout, jobs)) {
+        bool usage = false;
+        if (!run_command(command, std::cout, jobs, &usage)) {
             std::cerr << "selvane-cli: '" << command.text << "' failed\n";
-            return EXIT_COMMAND_FAILED;
+            return usage ? EXIT_USAGE : EXIT_COMMAND_FAILED;
         }
     }
     return EXIT_OK;

@@ -1,6 +1,7 @@
 #include "app/cli/cli_command_support.h"
 
 #include "engine/engine.h"
+#include "engine/operator/job_runner.h"
 #include "engine/node_table.h"
 
 #include <cstdio>
@@ -32,6 +33,19 @@ std::string not_in_table(long adr) {
     char text[64];
     std::snprintf(text, sizeof text, "no node %04lX in the table (scan first)", adr);
     return text;
+}
+
+std::optional<Outcome> prepare_edit(const CommandCall& c) {
+    if (!select_node(c.args[0])) return refused(not_in_table(c.args[0]));
+    if (bk_selected().typ != -1) return std::nullopt;
+    int r = c.jobs.run_job(BK_CMD_READ_TYPE);
+    if (r != BK_RC_OK) return job_outcome(r);
+    return std::nullopt;
+}
+
+void forget_node_data() {
+    bk_selected().user_rd_flag = 0;
+    bk_selected().coeff_rd_flag = 0;
 }
 
 } // namespace selvane::cli

@@ -5,6 +5,7 @@
 
 #include "app/cli/cli_commands.h"
 
+#include <optional>
 #include <string>
 
 namespace selvane::cli {
@@ -19,5 +20,13 @@ int node_index(long adr);
 // table has none.
 bool select_node(long adr);
 std::string not_in_table(long adr);
+
+// Selects the node at the command's address and reads its type when
+// unknown, as the node list does before the edit buttons can be used.
+// Nothing when the node is ready, else the command's outcome.
+std::optional<Outcome> prepare_edit(const CommandCall& c);
+// After a failed transfer the node's user data and coefficients are read
+// again before their next use.
+void forget_node_data();
 
 } // namespace selvane::cli

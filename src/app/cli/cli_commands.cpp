@@ -94,7 +94,8 @@ bool fits_count(const CommandDef& def, size_t given) {
 }
 
 const CommandDef* find_def(const std::string& name) {
-    for (const auto* table : {&bus_commands(), &engine_commands(), &measure_commands()})
+    for (const auto* table : {&bus_commands(), &engine_commands(), &measure_commands(),
+                              &calibration_commands()})
         for (const CommandDef& def : *table)
             if (name == def.name) return &def;
     return nullptr;
@@ -141,15 +142,17 @@ std::optional<Command> parse_command(const std::string& line, std::string& error
     return command;
 }
 
-bool run_command(const Command& command, std::ostream& out, JobRunner& jobs) {
+bool run_command(const Command& command, std::ostream& out, JobRunner& jobs, bool* usage) {
     Outcome outcome = command.def->run({command.args, command.text_arg, out, jobs});
     out << command.text << ": " << outcome.line << std::endl;
+    if (usage) *usage = outcome.usage;
     return outcome.ok;
 }
 
 std::string command_usage() {
     std::string text;
-    for (const auto* table : {&bus_commands(), &engine_commands(), &measure_commands()})
+    for (const auto* table : {&bus_commands(), &engine_commands(), &measure_commands(),
+                              &calibration_commands()})
         for (const CommandDef& def : *table) text += std::string("  ") + def.usage + "\n";
     return text;
 }

@@ -45,6 +45,7 @@ struct CommandCall {
 struct Outcome {
     std::string line;
     bool ok;
+    bool usage = false; // a usage error only the node's type could show
 };
 
 struct CommandDef {
@@ -60,6 +61,8 @@ const std::vector<CommandDef>& bus_commands();
 const std::vector<CommandDef>& engine_commands();
 // Commands that measure, log to CSV and write the node report.
 const std::vector<CommandDef>& measure_commands();
+// Commands of the coefficient editor, its calculators and the level linearisation.
+const std::vector<CommandDef>& calibration_commands();
 
 struct Command {
     const CommandDef* def = nullptr;
@@ -70,8 +73,10 @@ struct Command {
 
 // Parses one command; on a bad one returns nothing and says why in error.
 std::optional<Command> parse_command(const std::string& line, std::string& error);
-// Runs a command and prints its line; false when the command failed.
-bool run_command(const Command& command, std::ostream& out, JobRunner& jobs);
+// Runs a command and prints its line; false when the command failed, and
+// then *usage tells whether it failed as a usage error.
+bool run_command(const Command& command, std::ostream& out, JobRunner& jobs,
+                 bool* usage = nullptr);
 // One line per command: its name and arguments.
 std::string command_usage();
 

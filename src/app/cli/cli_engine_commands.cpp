@@ -26,23 +26,6 @@ Outcome node_job(const CommandCall& c, int cmd) {
     return job_outcome(c.jobs.run_job(cmd));
 }
 
-// Selects the node and reads its type when unknown, as the node list does
-// before the edit buttons can be used. BK_RC_OK or why not.
-std::optional<Outcome> prepare_edit(const CommandCall& c) {
-    if (!select_node(c.args[0])) return refused(not_in_table(c.args[0]));
-    if (bk_selected().typ != -1) return std::nullopt;
-    int r = c.jobs.run_job(BK_CMD_READ_TYPE);
-    if (r != BK_RC_OK) return job_outcome(r);
-    return std::nullopt;
-}
-
-// After a failed transfer the node's user data and coefficients are read
-// again before their next use.
-void forget_node_data() {
-    bk_selected().user_rd_flag = 0;
-    bk_selected().coeff_rd_flag = 0;
-}
-
 Outcome run_write_user(const CommandCall& c) {
     if (auto stop = prepare_edit(c)) return *stop;
     if (bk_selected().user_rd_flag == 0) {

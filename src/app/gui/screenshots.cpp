@@ -1,7 +1,8 @@
 // selvane-screenshots BUSFILE OUTDIR: works a simulated bus through the real
 // windows as an operator would (service mode, "Scan all...", "Measure all
-// ...", a node and a terminal line copied) and saves a PNG of every window
-// into OUTDIR. Runs on the offscreen platform unless another is chosen.
+// ...", a node and a terminal line copied, the coefficient editor on a level
+// and a PT100 node) and saves a PNG of every window into OUTDIR. Runs on the
+// offscreen platform unless another is chosen.
 
 #include "app/adapter_setting.h"
 #include "engine/node_table.h"
@@ -49,6 +50,25 @@ void save_dialog(const char* window, const char* name) {
     });
 }
 
+// Opens "Coefficients..." on the node at adr and saves the editor; on a
+// level node also its linearisation dialog.
+void save_coefficients(ui::TMain& main, int adr, const char* name) {
+    int row = 0;
+    while (row < bk_bustarn.anz_knoten && bk_bustarn.knoten[row].adr != adr) ++row;
+    if (row == bk_bustarn.anz_knoten) return;
+    control<QListWidget>(main, "ListBoxNodes")->setCurrentRow(row);
+    bk_bustarn.sel_index = row;
+    ui::when_shown("CoeffForm", [name](QWidget* w) {
+        save(w, name);
+        if (auto* lin = w->findChild<QAbstractButton*>("PLinBut"); lin && lin->isVisible()) {
+            save_dialog("PLinDialog", "plin");
+            lin->click();
+        }
+        static_cast<QDialog*>(w)->reject();
+    });
+    control(main, "BitBtnSystem")->click();
+}
+
 void work_the_bus(ui::SelvaneWindows& windows) {
     ui::TMain& main = *windows.main;
     // The progress dialog mid-scan, once the job has moved on a little.
@@ -73,6 +93,8 @@ void work_the_bus(ui::SelvaneWindows& windows) {
     control(main, "BitBtnSetup")->click();
     save_dialog("AdrTypeForm", "adrtype");
     control(main, "BitBtnSysPar")->click();
+    save_coefficients(main, 0x0457, "coeff-level");
+    save_coefficients(main, 0x2105, "coeff-pt100");
 }
 
 } // namespace
