@@ -6,6 +6,7 @@
 #include "engine/operator/measure_nodes.h"
 #include "engine_test.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -50,8 +51,8 @@ class CalculatorTest : public VirtualTimeTest {
         n.typ_index = find_type_index(c.typ);
         std::memset(n.coeff, 0xFF, sizeof n.coeff);
         auto coeff = hex_bytes(c.coeff), raw = hex_bytes(c.raw);
-        std::memcpy(n.coeff, coeff.data(), coeff.size());
-        std::memcpy(n.raw, raw.data(), raw.size());
+        std::copy(coeff.begin(), coeff.end(), n.coeff);
+        std::copy(raw.begin(), raw.end(), n.raw);
         n.value[0] = c.value;
         editor.show();
         for (auto [field, text] : c.typed) editor.text(field) = text;

@@ -7,6 +7,7 @@
 #include "engine/sensor_types.h"
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -44,7 +45,7 @@ class CoeffEditorTest : public VirtualTimeTest {
         n.coeff_rd_flag = sensor_types[n.typ_index].coeff_count;
         std::memset(n.coeff, 0xFF, sizeof n.coeff);
         std::vector<uint8_t> bytes = hex_bytes(coeff);
-        std::memcpy(n.coeff, bytes.data(), bytes.size());
+        std::copy(bytes.begin(), bytes.end(), n.coeff);
         return n;
     }
 
