@@ -4,6 +4,7 @@
 #include "app/cli/cli_commands.h"
 #include "app/cli/cli_interrupt.h"
 #include "app/cli/cli_jobs.h"
+#include "app/cli/cli_output.h"
 #include "bus/bus_bits.h"
 #include "engine/engine.h"
 #include "engine/node_table.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 
 namespace selvane::cli {
 
@@ -27,6 +29,7 @@ struct Options {
     std::vector<std::string> commands;
     std::string file;
     std::string sep;
+    OutputFormat format = OutputFormat::Text;
 };
 
 int usage_error(const std::string& message, const CLI::App& app) {
@@ -62,19 +65,34 @@ void trace_exchange(uint8_t sent, int echo) {
 }
 
 // Runs the commands on the started engine; the exit status.
-int run_commands(const std::vector<Command>& commands) {
-    CliJobRunner jobs(std::cout);
+int run_commands(const std::vector<Command>& commands, CommandOutput& output) {
+    CliJobRunner jobs(output.lines());
     for (const Command& command : commands) {
         if (cli_interrupted()) {
-            std::cerr << "selvane-cli: interrupted\n";
+            output.message("interrupted");
             return EXIT_COMMAND_FAILED;
         }
-        if (!run_command(command, std::cout, jobs)) {
-            std::cerr << "selvane-cli: '" << command.text << "' failed\n";
+        if (!run_command(command, output, jobs)) {
+            output.message("'" + command.text + "' failed");
             return EXIT_COMMAND_FAILED;
         }
     }
     return EXIT_OK;
+}
+
+int run_on_link(const Options& opt, const AdapterSetting& setting,
+                const std::vector<Command>& commands) {
+    auto backend = make_adapter_backend(setting, opt.pace);
+    bk_bustarn_reset(); // every run starts from an empty node table
+    if (!backend || bk_start() != 0) return EXIT_NO_LINK;
+    if (opt.trace) bus_set_trace(trace_exchange);
+    auto output = make_command_output(opt.format, std::cout, std::cerr);
+    cli_catch_interrupts();
+    int status = run_commands(commands, *output);
+    cli_release_interrupts();
+    bus_set_trace(nullptr);
+    bk_stop();
+    return status;
 }
 
 } // namespace
@@ -94,6 +112,9 @@ int cli_main(int argc, char** argv) {
                    "CSV separator of the log: ';' (decimal commas) or ','; default from line 3 "
                    "of config.ini in the working directory, else ';'")
         ->check(CLI::IsMember({";", ","}));
+    app.add_option("--format", opt.format, "output: text (default) or json, one object per line")
+        ->transform(CLI::CheckedTransformer(std::map<std::string, OutputFormat>{
+            {"text", OutputFormat::Text}, {"json", OutputFormat::Json}}));
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -125,15 +146,10 @@ int cli_main(int argc, char** argv) {
     load_settings(program_dir());
     if (!opt.sep.empty()) op_settings.csv_sep = opt.sep[0];
 
-    auto backend = make_adapter_backend(*setting, opt.pace);
-    bk_bustarn_reset(); // every run starts from an empty node table
-    if (!backend || bk_start() != 0) return EXIT_NO_LINK;
-    if (opt.trace) bus_set_trace(trace_exchange);
-    cli_catch_interrupts();
-    int status = run_commands(commands);
-    cli_release_interrupts();
-    bus_set_trace(nullptr);
-    bk_stop();
+    JsonReportSink json_reports;
+    if (opt.format == OutputFormat::Json) set_report_sink(&json_reports);
+    const int status = run_on_link(opt, *setting, commands);
+    set_report_sink(nullptr);
     return status;
 }
 

@@ -1,5 +1,6 @@
 #include "app/cli/cli_commands.h"
 
+#include "app/cli/cli_output.h"
 #include "engine/operator/data_logger.h"
 
 #include <algorithm>
@@ -141,9 +142,9 @@ std::optional<Command> parse_command(const std::string& line, std::string& error
     return command;
 }
 
-bool run_command(const Command& command, std::ostream& out, JobRunner& jobs) {
-    Outcome outcome = command.def->run({command.args, command.text_arg, out, jobs});
-    out << command.text << ": " << outcome.line << std::endl;
+bool run_command(const Command& command, CommandOutput& output, JobRunner& jobs) {
+    Outcome outcome = command.def->run({command.args, command.text_arg, output.lines(), jobs});
+    output.finish(command, outcome);
     return outcome.ok;
 }
 

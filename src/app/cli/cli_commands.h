@@ -4,6 +4,8 @@
 // then run in order, printing one line each (after the terminal lines of the
 // jobs it runs).
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -15,6 +17,8 @@ class JobRunner;
 }
 
 namespace selvane::cli {
+
+class CommandOutput;
 
 enum class Arg {
     Hex16,       // address or register, 0 to FFFF
@@ -42,9 +46,13 @@ struct CommandCall {
     JobRunner& jobs;
 };
 
+// What a command ends with. The text format prints the line; the json
+// format prints result (the line as text when it is null) and the fields.
 struct Outcome {
     std::string line;
     bool ok;
+    nlohmann::json result = nullptr;
+    nlohmann::json fields = nlohmann::json::object(); // the command's data, by key
 };
 
 struct CommandDef {
@@ -70,8 +78,9 @@ struct Command {
 
 // Parses one command; on a bad one returns nothing and says why in error.
 std::optional<Command> parse_command(const std::string& line, std::string& error);
-// Runs a command and prints its line; false when the command failed.
-bool run_command(const Command& command, std::ostream& out, JobRunner& jobs);
+// Runs a command, its terminal lines going to output.lines(), and hands its
+// outcome to output; false when the command failed.
+bool run_command(const Command& command, CommandOutput& output, JobRunner& jobs);
 // One line per command: its name and arguments.
 std::string command_usage();
 

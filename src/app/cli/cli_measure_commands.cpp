@@ -10,6 +10,7 @@
 #include "engine/operator/complete_node_data.h"
 #include "engine/operator/data_logger.h"
 #include "engine/operator/measure_nodes.h"
+#include "engine/operator/node_json.h"
 #include "engine/operator/node_report.h"
 #include "engine/operator/settings.h"
 #include "link/clock.h"
@@ -19,9 +20,11 @@ namespace selvane::cli {
 namespace {
 
 Outcome run_measure(const CommandCall& c) {
-    if (c.args[0] < 0) return job_outcome(MeasureNodes(c.jobs, -1));
+    if (c.args[0] < 0) return with_nodes(job_outcome(MeasureNodes(c.jobs, -1)));
     if (!select_node(c.args[0])) return refused(not_in_table(c.args[0]));
-    return job_outcome(MeasureNodes(c.jobs, bk_bustarn.sel_index));
+    Outcome outcome = job_outcome(MeasureNodes(c.jobs, bk_bustarn.sel_index));
+    outcome.fields["nodes"] = nlohmann::json::array({node_json(bk_selected())});
+    return outcome;
 }
 
 // Lines the conversion wrote outside a job (the header's warnings).
@@ -55,14 +58,17 @@ Outcome run_log(const CommandCall& c) {
     }
     std::string line = lines_text(written);
     if (failed) line += ", " + std::to_string(failed) + " of them after a failed measurement";
-    return {line, failed == 0};
+    Outcome outcome{line, failed == 0};
+    outcome.fields["written"] = written;
+    outcome.fields["failed"] = failed;
+    return outcome;
 }
 
 Outcome run_report(const CommandCall& c) {
     if (c.text.empty()) return refused("usage: report FILE");
     const bool ok = make_node_report([&](const std::string&) { return c.text; });
     if (!ok) return refused("not written completely");
-    return {std::to_string(bk_bustarn.anz_knoten) + " nodes", true};
+    return {std::to_string(bk_bustarn.anz_knoten) + " nodes", true, bk_bustarn.anz_knoten};
 }
 
 } // namespace
