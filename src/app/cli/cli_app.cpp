@@ -139,6 +139,7 @@ int cli_main(int argc, char** argv) {
     std::string error;
     auto setting = parse_adapter_setting(opt.adapter, error);
     if (!setting) return usage_error(error, app);
+    set_backup_adapter(opt.adapter);
 
     // The settings as the main window loads them; --sep stands for the
     // setup dialog's choice.

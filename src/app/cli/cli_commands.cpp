@@ -95,7 +95,8 @@ bool fits_count(const CommandDef& def, size_t given) {
 }
 
 const CommandDef* find_def(const std::string& name) {
-    for (const auto* table : {&bus_commands(), &engine_commands(), &measure_commands()})
+    for (const auto* table :
+         {&bus_commands(), &engine_commands(), &measure_commands(), &backup_commands()})
         for (const CommandDef& def : *table)
             if (name == def.name) return &def;
     return nullptr;
@@ -150,7 +151,8 @@ bool run_command(const Command& command, CommandOutput& output, JobRunner& jobs)
 
 std::string command_usage() {
     std::string text;
-    for (const auto* table : {&bus_commands(), &engine_commands(), &measure_commands()})
+    for (const auto* table :
+         {&bus_commands(), &engine_commands(), &measure_commands(), &backup_commands()})
         for (const CommandDef& def : *table) text += std::string("  ") + def.usage + "\n";
     return text;
 }

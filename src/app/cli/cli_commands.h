@@ -68,6 +68,9 @@ const std::vector<CommandDef>& bus_commands();
 const std::vector<CommandDef>& engine_commands();
 // Commands that measure, log to CSV and write the node report.
 const std::vector<CommandDef>& measure_commands();
+// Node backup, restore and clone; backups record the adapter setting given here.
+const std::vector<CommandDef>& backup_commands();
+void set_backup_adapter(const std::string& adapter);
 
 struct Command {
     const CommandDef* def = nullptr;
