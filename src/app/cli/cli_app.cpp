@@ -72,6 +72,10 @@ int run_commands(const std::vector<Command>& commands, CommandOutput& output) {
             output.message("interrupted");
             return EXIT_COMMAND_FAILED;
         }
+        if (cli_stop_requested()) {
+            output.message("stopped");
+            return EXIT_OK;
+        }
         if (!run_command(command, output, jobs)) {
             output.message("'" + command.text + "' failed");
             return EXIT_COMMAND_FAILED;
@@ -91,7 +95,7 @@ int run_on_link(const Options& opt, const AdapterSetting& setting,
     int status = run_commands(commands, *output);
     cli_release_interrupts();
     bus_set_trace(nullptr);
-    bk_stop();
+    if (bk_engine.bk_init) bk_stop(); // an unattended logger may have lost the link for good
     return status;
 }
 

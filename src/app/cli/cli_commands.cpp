@@ -40,7 +40,7 @@ std::optional<long> parse_arg(Arg kind, const std::string& word, std::string& er
     case Arg::Interval:
         return in_range(to_number(word, 10), LOGGER_MIN_INTERVAL, LOGGER_MAX_INTERVAL,
                         "an interval of 5 to 86400 seconds");
-    case Arg::Count: return in_range(to_number(word, 10), 1, 1000000, "a count 1 to 1000000");
+    case Arg::Count: return in_range(to_number(word, 10), 0, 1000000, "a count 0 to 1000000");
     case Arg::Signed:
         return in_range(to_number(word, 10), INT32_MIN, INT32_MAX, "a decimal number");
     case Arg::ReadKind: {

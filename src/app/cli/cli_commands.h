@@ -30,7 +30,7 @@ enum class Arg {
     Millis,      // 0 to 60000
     NodeOrAll,   // a node address, 0 to FFFF, or "all" (-1)
     Interval,    // logging interval, 5 to 86400 seconds
-    Count,       // 1 to 1000000
+    Count,       // 0 to 1000000
     Word,        // one word, kept as text (a file name without blanks)
     HexBytes,    // the rest: one or more bytes, 0 to FF each
     Text,        // the rest of the command as written, possibly empty

@@ -3,6 +3,7 @@
 
 #include "app/cli/cli_command_support.h"
 #include "app/cli/cli_interrupt.h"
+#include "app/cli/cli_unattended_log.h"
 
 #include "diag/cp1252.h"
 #include "engine/engine.h"
@@ -41,6 +42,7 @@ std::string lines_text(long n) {
 Outcome run_log(const CommandCall& c) {
     const int result = CompleteNodeData(c.jobs, COMPLETE_TYPE | COMPLETE_COEFF | COMPLETE_USER, -1);
     if (result != BK_RC_OK) return job_outcome(result);
+    if (c.args[1] == 0) return run_unattended_log(c, static_cast<int>(c.args[0]));
     DataLogger logger;
     logger.interval_s = static_cast<int>(c.args[0]);
     const long count = c.args[1];
