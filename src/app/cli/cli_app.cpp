@@ -5,10 +5,12 @@
 #include "app/cli/cli_interrupt.h"
 #include "app/cli/cli_jobs.h"
 #include "app/cli/cli_output.h"
+#include "app/cli/cli_publish.h"
 #include "bus/bus_bits.h"
 #include "engine/engine.h"
 #include "engine/node_table.h"
 #include "engine/operator/settings.h"
+#include "engine/publish/mqtt_publisher.h"
 #include "link/clock.h"
 
 #include <CLI/CLI.hpp>
@@ -30,6 +32,9 @@ struct Options {
     std::string file;
     std::string sep;
     OutputFormat format = OutputFormat::Text;
+    std::string mqtt_url;
+    std::string mqtt_ca;
+    size_t mqtt_queue = MQTT_DEFAULT_QUEUE;
 };
 
 int usage_error(const std::string& message, const CLI::App& app) {
@@ -119,6 +124,15 @@ int cli_main(int argc, char** argv) {
     app.add_option("--format", opt.format, "output: text (default) or json, one object per line")
         ->transform(CLI::CheckedTransformer(std::map<std::string, OutputFormat>{
             {"text", OutputFormat::Text}, {"json", OutputFormat::Json}}));
+    app.add_option("--mqtt", opt.mqtt_url,
+                   "publish the readings of measure and log to mqtt[s]://HOST[:PORT]/PREFIX; "
+                   "user and password from $SELVANE_MQTT_USER, $SELVANE_MQTT_PASSWORD or "
+                   "$SELVANE_MQTT_PASSWORD_FILE");
+    app.add_option("--mqtt-ca", opt.mqtt_ca,
+                   "CA certificate file for mqtts:// (default: the system's)");
+    app.add_option("--mqtt-queue", opt.mqtt_queue,
+                   "readings kept while the broker cannot take them (default 1000)")
+        ->check(CLI::Range(1, 1000000));
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -144,6 +158,16 @@ int cli_main(int argc, char** argv) {
     auto setting = parse_adapter_setting(opt.adapter, error);
     if (!setting) return usage_error(error, app);
     set_backup_adapter(opt.adapter);
+    std::unique_ptr<MqttPublisher> publisher;
+    if (!opt.mqtt_url.empty()) {
+        auto mqtt = parse_mqtt_url(opt.mqtt_url, error);
+        if (!mqtt || !load_mqtt_credentials(*mqtt, error)) return usage_error(error, app);
+        mqtt->ca_file = opt.mqtt_ca;
+        mqtt->queue_max = opt.mqtt_queue;
+        publisher = std::make_unique<MqttPublisher>(*mqtt);
+        if (!publisher->start(error)) return usage_error(error, app);
+    }
+    set_reading_publisher(publisher.get());
 
     // The settings as the main window loads them; --sep stands for the
     // setup dialog's choice.
@@ -154,6 +178,8 @@ int cli_main(int argc, char** argv) {
     JsonReportSink json_reports;
     if (opt.format == OutputFormat::Json) set_report_sink(&json_reports);
     const int status = run_on_link(opt, *setting, commands);
+    set_reading_publisher(nullptr);
+    if (publisher) publisher->stop();
     set_report_sink(nullptr);
     return status;
 }

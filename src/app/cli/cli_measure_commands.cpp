@@ -3,6 +3,7 @@
 
 #include "app/cli/cli_command_support.h"
 #include "app/cli/cli_interrupt.h"
+#include "app/cli/cli_publish.h"
 #include "app/cli/cli_unattended_log.h"
 
 #include "diag/cp1252.h"
@@ -21,9 +22,12 @@ namespace selvane::cli {
 namespace {
 
 Outcome run_measure(const CommandCall& c) {
-    if (c.args[0] < 0) return with_nodes(job_outcome(MeasureNodes(c.jobs, -1)));
-    if (!select_node(c.args[0])) return refused(not_in_table(c.args[0]));
-    Outcome outcome = job_outcome(MeasureNodes(c.jobs, bk_bustarn.sel_index));
+    const int index = c.args[0] < 0 ? -1 : node_index(c.args[0]);
+    if (c.args[0] >= 0 && index < 0) return refused(not_in_table(c.args[0]));
+    if (index >= 0) select_node(c.args[0]);
+    Outcome outcome = job_outcome(MeasureNodes(c.jobs, index));
+    if (outcome.ok) publish_readings(index);
+    if (index < 0) return with_nodes(outcome);
     outcome.fields["nodes"] = nlohmann::json::array({node_json(bk_selected())});
     return outcome;
 }
@@ -52,7 +56,9 @@ Outcome run_log(const CommandCall& c) {
         date_time now;
         get_date_time(now);
         if (logger.tick(now).due) {
-            if (logger.run_cycle(c.jobs, c.text, op_settings.csv_sep, now) != BK_RC_OK) ++failed;
+            if (logger.run_cycle(c.jobs, c.text, op_settings.csv_sep, now,
+                                 [] { publish_readings(-1); }) != BK_RC_OK)
+                ++failed;
             print_terminal(c.out);
             if (++written == count) break;
         }

@@ -2,6 +2,7 @@
 
 #include "app/cli/cli_interrupt.h"
 #include "app/cli/cli_link_keeper.h"
+#include "app/cli/cli_publish.h"
 #include "diag/cp1252.h"
 #include "engine/engine.h"
 #include "engine/operator/data_logger.h"
@@ -34,7 +35,8 @@ Outcome run_unattended_log(const CommandCall& c, int interval_s) {
         if (logger.tick(now).due) {
             link.reopen();
             JobRunner& runner = link.up() ? c.jobs : down;
-            const int result = logger.run_cycle(runner, c.text, op_settings.csv_sep, now);
+            const int result = logger.run_cycle(runner, c.text, op_settings.csv_sep, now,
+                                                [] { publish_readings(-1); });
             drain_terminal([&](const char* line) { c.out << cp1252_to_utf8(line) << '\n'; });
             ++written;
             if (result != BK_RC_OK) {
