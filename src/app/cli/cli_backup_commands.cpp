@@ -41,7 +41,7 @@ Outcome run_backup(const CommandCall& c) {
 // One line per node on the terminal, one entry per node in the data.
 struct RestoreReport {
     const CommandCall& c;
-    nlohmann::json nodes = nlohmann::json::array();
+    nlohmann::ordered_json nodes = nlohmann::ordered_json::array();
     bool ok = true;
 
     void add(const RestoreResult& r, bool print = true) {

@@ -21,10 +21,10 @@ Outcome number(int result, bool ok) {
 Outcome run_list(const CommandCall&) {
     std::string line;
     bool ok = true;
-    nlohmann::json adapters = nlohmann::json::array();
+    nlohmann::ordered_json adapters = nlohmann::ordered_json::array();
     for (const char* prefix : {FTDI_DESC_ADAPTER, FTDI_DESC_COMPATIBLE}) {
         std::string names;
-        nlohmann::json found = nlohmann::json::array();
+        nlohmann::ordered_json found = nlohmann::ordered_json::array();
         char last[FT_DESC_SIZE] = {};
         int count = ftdi_list(prefix, last, [&](const char* desc) {
             names += (names.empty() ? "" : ", ") + cp1252_to_utf8(desc);
@@ -79,7 +79,7 @@ const std::vector<CommandDef>& bus_commands() {
          [](const CommandCall& c) {
              int r = bus_read_reg(s16(c.args[0]), s16(c.args[1]));
              Outcome outcome = number(r, r >= 0);
-             outcome.fields["value"] = r >= 0 ? nlohmann::json(r) : nlohmann::json();
+             outcome.fields["value"] = r >= 0 ? nlohmann::ordered_json(r) : nlohmann::ordered_json();
              return outcome;
          }},
         {"write-reg",

@@ -24,7 +24,7 @@ Outcome with_node(Outcome outcome) {
 }
 
 Outcome with_nodes(Outcome outcome) {
-    nlohmann::json nodes = nlohmann::json::array();
+    nlohmann::ordered_json nodes = nlohmann::ordered_json::array();
     for (int i = 0; i < bk_bustarn.anz_knoten; ++i)
         nodes.push_back(node_json(bk_bustarn.knoten[i]));
     outcome.fields["nodes"] = nodes;
@@ -37,7 +37,7 @@ Outcome with_coeff(Outcome outcome) {
     const NodeRecord& n = bk_selected();
     const bool read =
         n.coeff_rd_flag > 0 && n.coeff_rd_flag == sensor_types[n.typ_index].coeff_count;
-    outcome.fields["coeff"] = read ? nlohmann::json(hex_bytes(n.coeff, n.coeff_rd_flag)) : nullptr;
+    outcome.fields["coeff"] = read ? nlohmann::ordered_json(hex_bytes(n.coeff, n.coeff_rd_flag)) : nullptr;
     return outcome;
 }
 

@@ -51,8 +51,8 @@ struct CommandCall {
 struct Outcome {
     std::string line;
     bool ok;
-    nlohmann::json result = nullptr;
-    nlohmann::json fields = nlohmann::json::object(); // the command's data, by key
+    nlohmann::ordered_json result = nullptr;
+    nlohmann::ordered_json fields = nlohmann::ordered_json::object(); // the command's data, by key
 };
 
 struct CommandDef {

@@ -28,7 +28,7 @@ Outcome run_measure(const CommandCall& c) {
     Outcome outcome = job_outcome(MeasureNodes(c.jobs, index));
     if (outcome.ok) publish_readings(index);
     if (index < 0) return with_nodes(outcome);
-    outcome.fields["nodes"] = nlohmann::json::array({node_json(bk_selected())});
+    outcome.fields["nodes"] = nlohmann::ordered_json::array({node_json(bk_selected())});
     return outcome;
 }
 

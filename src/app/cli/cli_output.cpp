@@ -38,7 +38,7 @@ class JsonOutput final : public CommandOutput {
 
   private:
     static std::string dump(const nlohmann::ordered_json& j) {
-        return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     }
 
     std::ostream& out_;
@@ -46,8 +46,8 @@ class JsonOutput final : public CommandOutput {
     std::ostringstream buffer_;
 };
 
-nlohmann::json split_lines(const std::string& text) {
-    nlohmann::json lines = nlohmann::json::array();
+nlohmann::ordered_json split_lines(const std::string& text) {
+    nlohmann::ordered_json lines = nlohmann::ordered_json::array();
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
@@ -66,7 +66,7 @@ nlohmann::ordered_json outcome_json(const Command& command, const Outcome& outco
     nlohmann::ordered_json j = {
         {"command", command.def->name},
         {"input", command.text},
-        {"result", outcome.result.is_null() ? nlohmann::json(outcome.line) : outcome.result},
+        {"result", outcome.result.is_null() ? nlohmann::ordered_json(outcome.line) : outcome.result},
         {"ok", outcome.ok},
         {"lines", split_lines(lines)},
     };
@@ -77,11 +77,11 @@ nlohmann::ordered_json outcome_json(const Command& command, const Outcome& outco
 // Report texts are UTF-8 where they quote paths and arguments, and
 // Windows-1252 where they quote node data.
 void JsonReportSink::show(int level, const std::string&, const std::string& text) {
-    nlohmann::json j = {{"level", err_level_word(level)}, {"text", text}};
+    nlohmann::ordered_json j = {{"level", err_level_word(level)}, {"text", text}};
     std::string line;
     try {
         line = j.dump();
-    } catch (const nlohmann::json::type_error&) {
+    } catch (const nlohmann::ordered_json::type_error&) {
         j["text"] = cp1252_to_utf8(text);
         line = j.dump();
     }

@@ -29,8 +29,8 @@ std::string adr_hex(long adr) {
     return text;
 }
 
-nlohmann::json node_json(const NodeRecord& n) {
-    nlohmann::json values = nlohmann::json::array();
+nlohmann::ordered_json node_json(const NodeRecord& n) {
+    nlohmann::ordered_json values = nlohmann::ordered_json::array();
     for (int i = 0; i < n.n_values && i < BK_MAX_VALUES; ++i) {
         if (std::isfinite(n.value[i]))
             values.push_back(shortest(n.value[i]));
@@ -40,10 +40,10 @@ nlohmann::json node_json(const NodeRecord& n) {
     const bool known = n.typ >= 0 && n.typ_index != 0;
     return {
         {"adr", adr_hex(n.adr)},
-        {"type", n.typ >= 0 ? nlohmann::json(n.typ) : nlohmann::json()},
-        {"type_name", known ? nlohmann::json(sensor_types[n.typ_index].name) : nlohmann::json()},
-        {"pos", n.user_rd_flag ? nlohmann::json(n.user_pos) : nlohmann::json()},
-        {"descr", n.user_rd_flag ? nlohmann::json(cp1252_to_utf8(n.user_descr)) : nlohmann::json()},
+        {"type", n.typ >= 0 ? nlohmann::ordered_json(n.typ) : nlohmann::ordered_json()},
+        {"type_name", known ? nlohmann::ordered_json(sensor_types[n.typ_index].name) : nlohmann::ordered_json()},
+        {"pos", n.user_rd_flag ? nlohmann::ordered_json(n.user_pos) : nlohmann::ordered_json()},
+        {"descr", n.user_rd_flag ? nlohmann::ordered_json(cp1252_to_utf8(n.user_descr)) : nlohmann::ordered_json()},
         {"values", values},
         {"unit", n.n_values > 0 ? cp1252_to_utf8(n.unit_text) : std::string()},
     };

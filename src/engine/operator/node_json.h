@@ -17,6 +17,6 @@ std::string adr_hex(long adr);
 // adr (hex string), type (null while unknown), type_name (null unless the
 // catalogue knows the type), pos and descr (UTF-8; null until read), values
 // (null where the conversion gave no finite number) and unit.
-nlohmann::json node_json(const NodeRecord& n);
+nlohmann::ordered_json node_json(const NodeRecord& n);
 
 } // namespace selvane
