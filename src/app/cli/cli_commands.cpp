@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <iostream>
 
 namespace selvane::cli {
 
@@ -147,6 +148,11 @@ bool run_command(const Command& command, CommandOutput& output, JobRunner& jobs)
     Outcome outcome = command.def->run({command.args, command.text_arg, output.lines(), jobs});
     output.finish(command, outcome);
     return outcome.ok;
+}
+
+bool run_command(const Command& command, std::ostream& out, JobRunner& jobs) {
+    auto output = make_command_output(OutputFormat::Text, out, std::cerr);
+    return run_command(command, *output, jobs);
 }
 
 std::string command_usage() {

@@ -84,6 +84,8 @@ std::optional<Command> parse_command(const std::string& line, std::string& error
 // Runs a command, its terminal lines going to output.lines(), and hands its
 // outcome to output; false when the command failed.
 bool run_command(const Command& command, CommandOutput& output, JobRunner& jobs);
+// The same in the text format, printing onto out.
+bool run_command(const Command& command, std::ostream& out, JobRunner& jobs);
 // One line per command: its name and arguments.
 std::string command_usage();
 

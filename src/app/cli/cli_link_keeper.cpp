@@ -25,10 +25,11 @@ class GatheringSink final : public ReportSink {
 
 // Runs step with the link's reports gathered; their texts on one line.
 std::string gathered(const std::function<void()>& step) {
+    ReportSink* previous = &report_sink();
     GatheringSink sink;
     set_report_sink(&sink);
     step();
-    set_report_sink(nullptr);
+    set_report_sink(previous);
     return sink.texts;
 }
 
