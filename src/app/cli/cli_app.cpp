@@ -104,6 +104,18 @@ int run_on_link(const Options& opt, const AdapterSetting& setting,
     return status;
 }
 
+// The publisher of --mqtt, connecting; null, and why in error, when the
+// settings cannot be used.
+std::unique_ptr<MqttPublisher> start_publisher(const Options& opt, std::string& error) {
+    auto mqtt = parse_mqtt_url(opt.mqtt_url, error);
+    if (!mqtt || !load_mqtt_credentials(*mqtt, error)) return nullptr;
+    mqtt->ca_file = opt.mqtt_ca;
+    mqtt->queue_max = opt.mqtt_queue;
+    auto publisher = std::make_unique<MqttPublisher>(*mqtt);
+    if (!publisher->start(error)) return nullptr;
+    return publisher;
+}
+
 } // namespace
 
 int cli_main(int argc, char** argv) {
@@ -159,14 +171,8 @@ int cli_main(int argc, char** argv) {
     if (!setting) return usage_error(error, app);
     set_backup_adapter(opt.adapter);
     std::unique_ptr<MqttPublisher> publisher;
-    if (!opt.mqtt_url.empty()) {
-        auto mqtt = parse_mqtt_url(opt.mqtt_url, error);
-        if (!mqtt || !load_mqtt_credentials(*mqtt, error)) return usage_error(error, app);
-        mqtt->ca_file = opt.mqtt_ca;
-        mqtt->queue_max = opt.mqtt_queue;
-        publisher = std::make_unique<MqttPublisher>(*mqtt);
-        if (!publisher->start(error)) return usage_error(error, app);
-    }
+    if (!opt.mqtt_url.empty() && !(publisher = start_publisher(opt, error)))
+        return usage_error(error, app);
     set_reading_publisher(publisher.get());
 
     // The settings as the main window loads them; --sep stands for the
