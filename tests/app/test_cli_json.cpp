@@ -1,4 +1,5 @@
 #include "app/cli/cli_commands.h"
+#include "app/cli/cli_output.h"
 #include "cli_run.h"
 
 #include <nlohmann/json.hpp>
@@ -133,6 +134,20 @@ TEST_F(CliJsonTest, ReportsAndFailuresGoToStderrAsJson) {
     EXPECT_EQ(
         r.err.substr(0, r.err.find('\n')),
         R"({"level":"Warning","text":"No Interface 'Seriell-ZX' found, but compatible 'FT232R USB UART'!\nTrying to connect..."})");
+}
+
+// A logger running for months must not gather every terminal line.
+TEST(CliJsonOutputTest, KeepsOnlyTheLastLinesOfACommand) {
+    std::ostringstream out, err;
+    auto output = cli::make_command_output(cli::OutputFormat::Json, out, err);
+    for (size_t i = 0; i < cli::JSON_MAX_LINES + 2; ++i) output->lines() << "line " << i << '\n';
+    output->lines() << "unfinished";
+    std::string error;
+    output->finish(*cli::parse_command("nodes", error), {"0", true});
+    const auto lines = nlohmann::json::parse(out.str())["lines"];
+    ASSERT_EQ(lines.size(), cli::JSON_MAX_LINES + 1);
+    EXPECT_EQ(lines.front(), "line 2");
+    EXPECT_EQ(lines.back(), "unfinished");
 }
 
 } // namespace

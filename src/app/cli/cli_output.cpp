@@ -3,7 +3,8 @@
 #include "diag/cp1252.h"
 
 #include <cstdio>
-#include <sstream>
+#include <deque>
+#include <vector>
 
 namespace selvane::cli {
 
@@ -23,14 +24,43 @@ class TextOutput final : public CommandOutput {
     std::ostream& err_;
 };
 
+// Keeps the last JSON_MAX_LINES lines written to it, so a logger that runs
+// for months does not gather every line of every cycle.
+class LastLines final : public std::streambuf {
+  public:
+    std::vector<std::string> take() {
+        std::vector<std::string> lines(kept_.begin(), kept_.end());
+        if (!partial_.empty()) lines.push_back(partial_);
+        kept_.clear();
+        partial_.clear();
+        return lines;
+    }
+
+  protected:
+    int overflow(int ch) override {
+        if (ch == traits_type::eof()) return traits_type::not_eof(ch);
+        if (ch != '\n') {
+            partial_ += static_cast<char>(ch);
+            return ch;
+        }
+        kept_.push_back(std::move(partial_));
+        partial_.clear();
+        if (kept_.size() > JSON_MAX_LINES) kept_.pop_front();
+        return ch;
+    }
+
+  private:
+    std::deque<std::string> kept_;
+    std::string partial_;
+};
+
 // Collects the terminal lines of each command for its object.
 class JsonOutput final : public CommandOutput {
   public:
     JsonOutput(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
-    std::ostream& lines() override { return buffer_; }
+    std::ostream& lines() override { return lines_; }
     void finish(const Command& command, const Outcome& outcome) override {
-        out_ << dump(outcome_json(command, outcome, buffer_.str())) << std::endl;
-        buffer_.str({});
+        out_ << dump(outcome_json(command, outcome, kept_.take())) << std::endl;
     }
     void message(const std::string& text) override {
         err_ << dump({{"level", "Error"}, {"text", "selvane-cli: " + text}}) << std::endl;
@@ -43,15 +73,9 @@ class JsonOutput final : public CommandOutput {
 
     std::ostream& out_;
     std::ostream& err_;
-    std::ostringstream buffer_;
+    LastLines kept_;
+    std::ostream lines_{&kept_};
 };
-
-nlohmann::ordered_json split_lines(const std::string& text) {
-    nlohmann::ordered_json lines = nlohmann::ordered_json::array();
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 } // namespace
 
@@ -62,13 +86,14 @@ std::unique_ptr<CommandOutput> make_command_output(OutputFormat format, std::ost
 }
 
 nlohmann::ordered_json outcome_json(const Command& command, const Outcome& outcome,
-                                    const std::string& lines) {
+                                    const std::vector<std::string>& lines) {
     nlohmann::ordered_json j = {
         {"command", command.def->name},
         {"input", command.text},
-        {"result", outcome.result.is_null() ? nlohmann::ordered_json(outcome.line) : outcome.result},
+        {"result",
+         outcome.result.is_null() ? nlohmann::ordered_json(outcome.line) : outcome.result},
         {"ok", outcome.ok},
-        {"lines", split_lines(lines)},
+        {"lines", lines},
     };
     for (const auto& [key, value] : outcome.fields.items()) j[key] = value;
     return j;

@@ -12,10 +12,14 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace selvane::cli {
 
 enum class OutputFormat { Text, Json };
+
+// The json format keeps at most this many of a command's last terminal lines.
+constexpr size_t JSON_MAX_LINES = 1000;
 
 class CommandOutput {
   public:
@@ -34,7 +38,7 @@ std::unique_ptr<CommandOutput> make_command_output(OutputFormat format, std::ost
 // The JSON object the json format prints for a command: command, input,
 // result, ok and lines first, then the command's fields.
 nlohmann::ordered_json outcome_json(const Command& command, const Outcome& outcome,
-                                    const std::string& lines);
+                                    const std::vector<std::string>& lines);
 
 // Reports as {"level": "Error", "text": "..."} lines on stderr.
 class JsonReportSink final : public ReportSink {
