@@ -102,9 +102,10 @@ TEST_F(BackupTest, NodesMissingFromTheBusOrTheFileAreReported) {
     EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
     EXPECT_NE(r.out.find("1234: not on the bus\n"), std::string::npos) << r.out;
 
-    r = run({"-e", "scan", "-e", "restore " + file + " 4321"});
+    r = run({"-e", "scan", "-e", "write-user 200 9 x", "-e", "restore " + file + " 200 4321"});
     EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
     EXPECT_NE(r.out.find(": no node 4321 in '" + file + "'\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\nWrite", r.out.find("write-user")), std::string::npos) << r.out;
 }
 
 TEST_F(BackupTest, BackupNeedsAScanAndLeavesNoHalfFile) {

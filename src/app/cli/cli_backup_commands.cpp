@@ -93,12 +93,14 @@ Outcome run_restore(const CommandCall& c) {
     if (!backup) return refused(error);
     if (args->adrs.empty())
         for (const BackupNode& n : backup->nodes) args->adrs.push_back(n.adr);
+    // Every address is checked before anything is written.
+    for (int adr : args->adrs)
+        if (!backup->find(adr))
+            return refused("no node " + adr_hex(adr) + " in '" + args->file + "'");
     RestoreReport report{c};
     int restored = 0;
     for (int adr : args->adrs) {
-        const BackupNode* saved = backup->find(adr);
-        if (!saved) return refused("no node " + adr_hex(adr) + " in '" + args->file + "'");
-        RestoreResult r = restore_node(c.jobs, *saved, adr, args->dry_run);
+        RestoreResult r = restore_node(c.jobs, *backup->find(adr), adr, args->dry_run);
         restored += r.status == RestoreStatus::Restored || r.status == RestoreStatus::Differs;
         report.add(r);
     }
