@@ -79,7 +79,8 @@ const std::vector<CommandDef>& bus_commands() {
          [](const CommandCall& c) {
              int r = bus_read_reg(s16(c.args[0]), s16(c.args[1]));
              Outcome outcome = number(r, r >= 0);
-             outcome.fields["value"] = r >= 0 ? nlohmann::ordered_json(r) : nlohmann::ordered_json();
+             outcome.fields["value"] =
+                 r >= 0 ? nlohmann::ordered_json(r) : nlohmann::ordered_json();
              return outcome;
          }},
         {"write-reg",

@@ -37,7 +37,8 @@ Outcome with_coeff(Outcome outcome) {
     const NodeRecord& n = bk_selected();
     const bool read =
         n.coeff_rd_flag > 0 && n.coeff_rd_flag == sensor_types[n.typ_index].coeff_count;
-    outcome.fields["coeff"] = read ? nlohmann::ordered_json(hex_bytes(n.coeff, n.coeff_rd_flag)) : nullptr;
+    outcome.fields["coeff"] =
+        read ? nlohmann::ordered_json(hex_bytes(n.coeff, n.coeff_rd_flag)) : nullptr;
     return outcome;
 }
 

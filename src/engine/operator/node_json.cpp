@@ -41,9 +41,11 @@ nlohmann::ordered_json node_json(const NodeRecord& n) {
     return {
         {"adr", adr_hex(n.adr)},
         {"type", n.typ >= 0 ? nlohmann::ordered_json(n.typ) : nlohmann::ordered_json()},
-        {"type_name", known ? nlohmann::ordered_json(sensor_types[n.typ_index].name) : nlohmann::ordered_json()},
+        {"type_name",
+         known ? nlohmann::ordered_json(sensor_types[n.typ_index].name) : nlohmann::ordered_json()},
         {"pos", n.user_rd_flag ? nlohmann::ordered_json(n.user_pos) : nlohmann::ordered_json()},
-        {"descr", n.user_rd_flag ? nlohmann::ordered_json(cp1252_to_utf8(n.user_descr)) : nlohmann::ordered_json()},
+        {"descr", n.user_rd_flag ? nlohmann::ordered_json(cp1252_to_utf8(n.user_descr))
+                                 : nlohmann::ordered_json()},
         {"values", values},
         {"unit", n.n_values > 0 ? cp1252_to_utf8(n.unit_text) : std::string()},
     };
