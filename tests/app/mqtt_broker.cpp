@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
@@ -49,6 +50,33 @@ MqttBroker::MqttBroker(const std::filesystem::path& dir) : config_(dir / "mosqui
     port_ = free_port();
     std::ofstream(config_) << "listener " << port_ << " 127.0.0.1\n"
                            << "allow_anonymous true\npersistence false\n";
+}
+
+std::string MqttBroker::ca_file() const {
+    return (config_.parent_path() / "ca.crt").string();
+}
+
+bool MqttBroker::add_tls_listener() {
+    const std::filesystem::path dir = config_.parent_path();
+    std::ofstream(dir / "san.ext") << "subjectAltName=IP:127.0.0.1\n";
+    const std::string key = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+    const std::string script =
+        "cd '" + dir.string() + "' && openssl req -x509 " + key +
+        " -keyout ca.key -out ca.crt -subj /CN=selvane-test-ca -days 1 2>/dev/null && "
+        "openssl req " +
+        key +
+        " -keyout server.key -out server.csr -subj /CN=127.0.0.1 "
+        "2>/dev/null && openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key "
+        "-CAcreateserial -out server.crt -days 1 -extfile san.ext 2>/dev/null && "
+        // A broker started as root reads its key after dropping to its own user.
+        "chmod 644 server.key";
+    if (std::system(script.c_str()) != 0) return false;
+    tls_port_ = free_port();
+    std::ofstream(config_, std::ios::app)
+        << "listener " << tls_port_ << " 127.0.0.1\n"
+        << "cafile " << (dir / "ca.crt").string() << "\ncertfile " << (dir / "server.crt").string()
+        << "\nkeyfile " << (dir / "server.key").string() << "\n";
+    return true;
 }
 
 MqttBroker::~MqttBroker() {

@@ -20,6 +20,11 @@ namespace selvane::test {
 class MqttBroker {
   public:
     explicit MqttBroker(const std::filesystem::path& dir);
+    // Adds a TLS listener on a port of its own, with a certificate for
+    // 127.0.0.1 signed by a CA made for the test; false when openssl fails.
+    bool add_tls_listener();
+    int tls_port() const { return tls_port_; }
+    std::string ca_file() const;
     ~MqttBroker();
     // Starts the broker and waits until it takes connections; false when it does not.
     bool start();
@@ -30,6 +35,7 @@ class MqttBroker {
   private:
     std::filesystem::path config_;
     int port_ = 0;
+    int tls_port_ = 0;
     pid_t pid_ = -1;
 };
 

@@ -91,6 +91,19 @@ TEST_F(MqttTest, MeasurePublishesEveryReadingWithItsStatus) {
     EXPECT_TRUE(late.messages()[0].retain);
 }
 
+TEST_F(MqttTest, MqttsConnectsWithTheGivenCa) {
+    broker.stop();
+    ASSERT_TRUE(broker.add_tls_listener());
+    ASSERT_TRUE(broker.start());
+    MqttSubscriber sub(broker.port(), "p/#");
+    ASSERT_TRUE(sub.subscribed());
+    const std::string url = "mqtts://127.0.0.1:" + std::to_string(broker.tls_port()) + "/p";
+    auto r =
+        run({"--mqtt", url, "--mqtt-ca", broker.ca_file(), "-e", "scan", "-e", "measure 1234"});
+    ASSERT_EQ(r.status, cli::EXIT_OK) << r.err;
+    EXPECT_TRUE(sub.wait_for(has("p/1234")));
+}
+
 TEST_F(MqttTest, BrokerSetsOfflineWhenTheLoggerDies) {
     MqttSubscriber sub(broker.port(), "p/status");
     ASSERT_TRUE(sub.subscribed());
