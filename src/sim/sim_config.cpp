@@ -136,11 +136,27 @@ std::vector<SimNodeConfig> read_nodes(const JsonFields& in, const json& v,
     return nodes;
 }
 
+// [[from_ms, to_ms], ...], each span from before its end.
+std::vector<std::pair<int64_t, int64_t>> read_unplugged(const JsonFields& in, const json& v,
+                                                        const std::string& path) {
+    in.expect_array(v, path, 1000);
+    std::vector<std::pair<int64_t, int64_t>> spans;
+    for (size_t i = 0; i < v.size(); ++i) {
+        const std::string p = element_path(path, i);
+        in.expect_array(v[i], p, 2);
+        if (v[i].size() != 2) in.fault(p, "is not a span [from_ms, to_ms]");
+        const int64_t from = in.integer(v[i][0], element_path(p, 0), 0, INT64_MAX);
+        const int64_t to = in.integer(v[i][1], element_path(p, 1), from, INT64_MAX);
+        spans.emplace_back(from, to);
+    }
+    return spans;
+}
+
 SimBusConfig read_bus(const JsonFields& in, const json& doc) {
     in.expect_object(doc, "");
-    in.expect_keys(
-        doc, "",
-        {"adapters", "line", "bit_error_rate", "seed", "fail", "latency_ms", "pace", "nodes"});
+    in.expect_keys(doc, "",
+                   {"adapters", "line", "bit_error_rate", "seed", "fail", "latency_ms", "pace",
+                    "nodes", "unplugged"});
     SimBusConfig config;
     if (auto* f = find(doc, "adapters")) config.adapters = read_adapters(in, *f, "adapters");
     if (auto* f = find(doc, "line")) config.line = read_line_mode(in, *f, "line");
@@ -154,6 +170,7 @@ SimBusConfig read_bus(const JsonFields& in, const json& doc) {
     // Above 100 the simulation would crawl a hundred times slower than the hardware.
     if (auto* f = find(doc, "pace")) config.pace = in.number(*f, "pace", 0.0, 100.0);
     if (auto* f = find(doc, "nodes")) config.nodes = read_nodes(in, *f, "nodes");
+    if (auto* f = find(doc, "unplugged")) config.unplugged_ms = read_unplugged(in, *f, "unplugged");
     return config;
 }
 

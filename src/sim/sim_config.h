@@ -9,7 +9,8 @@
 //    "fail": ["FT_SetLatencyTimer", "FT_ListDevices@1"], "latency_ms": 2, "pace": 0,
 //    "nodes": [{"adr": "1234", "type": "0100", "pos": 5, "descr": "Tank 1",
 //               "coeff": "FF FF 00 10", "raw": ["D0 84", "D1 84"],
-//               "silent_after": 12, "registers": {"1082": "07"}}]}
+//               "silent_after": 12, "registers": {"1082": "07"}}],
+//    "unplugged": [[60000, 90000]]}
 //
 // Every key is optional; the defaults are those of the structures below.
 
@@ -20,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace selvane::sim {
@@ -61,6 +63,10 @@ struct SimBusConfig {
     // 0: virtual time as fast as possible; 1.0: real time; 0.1: ten times faster.
     double pace = 0.0;
     std::vector<SimNodeConfig> nodes;
+    // Spans of process clock time, in ms from the start, while the adapter
+    // is unplugged: it is not listed, cannot be opened, and a handle opened
+    // before stays dead, as after a real unplug.
+    std::vector<std::pair<int64_t, int64_t>> unplugged_ms;
 };
 
 constexpr size_t SIM_MAX_NODES = 64;

@@ -9,7 +9,8 @@
 
 namespace selvane::sim {
 
-SimDriver::SimDriver(const SimBusConfig& config) : adapters_(config.adapters), bus_(config) {
+SimDriver::SimDriver(const SimBusConfig& config)
+    : adapters_(config.adapters), bus_(config), unplugged_ms_(config.unplugged_ms) {
     settings_.latency_ms = config.latency_ms;
     for (const auto& fault : config.fail) fail(fault.op, fault.call);
 }
@@ -37,23 +38,54 @@ std::vector<LineChange> SimDriver::line_changes() const {
     return line_changes_;
 }
 
+void SimDriver::unplug() {
+    std::lock_guard lock(mutex_);
+    plugged_ = false;
+    handle_ = nullptr;
+    settings_.open = false;
+    received_.clear();
+}
+
+void SimDriver::plug_in() {
+    std::lock_guard lock(mutex_);
+    plugged_ = true;
+}
+
+void SimDriver::follow_plug_schedule() {
+    if (unplugged_ms_.empty()) return;
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock().elapsed()).count();
+    bool out = false;
+    for (const auto& [from, to] : unplugged_ms_) out = out || (now >= from && now < to);
+    if (out && plugged_) {
+        handle_ = nullptr;
+        settings_.open = false;
+        received_.clear();
+    }
+    plugged_ = !out;
+}
+
 FT_STATUS SimDriver::enter(DriverOp op, FT_HANDLE h) {
+    follow_plug_schedule();
     if (faults_.next_call_fails(op)) return FT_IO_ERROR;
+    if (!plugged_) return FT_DEVICE_NOT_FOUND;
     if (h == nullptr || h != handle_) return FT_INVALID_HANDLE;
     return FT_OK;
 }
 
 FT_STATUS SimDriver::FT_ListDevices(void* arg1, void* arg2, uint32_t flags) {
     std::lock_guard lock(mutex_);
+    follow_plug_schedule();
     if (faults_.next_call_fails(DriverOp::ListDevices)) return FT_IO_ERROR;
+    const size_t listed = plugged_ ? adapters_.size() : 0;
     if (flags == FT_LIST_NUMBER_ONLY) {
         if (!arg1) return FT_INVALID_PARAMETER;
-        *static_cast<uint32_t*>(arg1) = static_cast<uint32_t>(adapters_.size());
+        *static_cast<uint32_t*>(arg1) = static_cast<uint32_t>(listed);
         return FT_OK;
     }
     if (flags != (FT_LIST_BY_INDEX | FT_OPEN_BY_DESCRIPTION) || !arg2) return FT_INVALID_PARAMETER;
     auto index = reinterpret_cast<uintptr_t>(arg1);
-    if (index >= adapters_.size()) return FT_DEVICE_NOT_FOUND;
+    if (index >= listed) return FT_DEVICE_NOT_FOUND;
     char* out = static_cast<char*>(arg2);
     size_t n = std::min(adapters_[index].size(), static_cast<size_t>(FT_DESC_SIZE - 1));
     std::memcpy(out, adapters_[index].data(), n);
@@ -63,8 +95,10 @@ FT_STATUS SimDriver::FT_ListDevices(void* arg1, void* arg2, uint32_t flags) {
 
 FT_STATUS SimDriver::FT_OpenEx(const char* arg, uint32_t flags, FT_HANDLE* handle) {
     std::lock_guard lock(mutex_);
+    follow_plug_schedule();
     if (faults_.next_call_fails(DriverOp::OpenEx)) return FT_IO_ERROR;
     if (flags != FT_OPEN_BY_DESCRIPTION || !arg || !handle) return FT_INVALID_PARAMETER;
+    if (!plugged_) return FT_DEVICE_NOT_FOUND;
     // The driver matches the description as it lists it.
     auto it = std::find_if(adapters_.begin(), adapters_.end(), [&](const std::string& d) {
         return d.substr(0, FT_DESC_SIZE - 1) == arg;

@@ -90,6 +90,11 @@ class SimDriver final : public FtdiDriver {
     // Every operation works again.
     void heal();
 
+    // The adapter leaves the USB: it is no longer listed or opened, and its
+    // open handle is dead for good. plug_in brings it back, closed.
+    void unplug();
+    void plug_in();
+
     SimAdapterSettings settings() const;
     std::vector<LineChange> line_changes() const;
 
@@ -101,6 +106,8 @@ class SimDriver final : public FtdiDriver {
     }
 
   private:
+    // Follows the unplugged spans of the configuration on the process clock.
+    void follow_plug_schedule();
     // Counts the call; FT_IO_ERROR when it is to fail, else FT_INVALID_HANDLE
     // for anything but the open adapter's handle, else FT_OK.
     FT_STATUS enter(DriverOp op, FT_HANDLE h);
@@ -119,6 +126,8 @@ class SimDriver final : public FtdiDriver {
     AutoResetEvent* event_ = nullptr;
     std::deque<uint8_t> received_;
     std::vector<LineChange> line_changes_;
+    std::vector<std::pair<int64_t, int64_t>> unplugged_ms_;
+    bool plugged_ = true;
 };
 
 } // namespace selvane::sim

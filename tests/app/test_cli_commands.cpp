@@ -71,7 +71,7 @@ TEST(CliCommands, BadCommandsAreRefusedWithAReason) {
         {"measure every", "measure: 'every' is not a node address 0 to FFFF or 'all'"},
         {"log x.csv 4 3", "log: '4' is not an interval of 5 to 86400 seconds"},
         {"log x.csv 86401 3", "log: '86401' is not an interval of 5 to 86400 seconds"},
-        {"log x.csv 60 0", "log: '0' is not a count 1 to 1000000"},
+        {"log x.csv 60 -1", "log: '-1' is not a count 0 to 1000000"},
         {"log x.csv 60", "usage: log FILE INTERVAL COUNT"},
     };
     for (auto [line, message] : cases) {

@@ -4,11 +4,14 @@
 #include "app/cli/cli_commands.h"
 #include "app/cli/cli_interrupt.h"
 #include "app/cli/cli_jobs.h"
+#include "app/cli/cli_output.h"
+#include "app/cli/cli_publish.h"
 #include "bus/bus_bits.h"
 #include "bus/bus_burst.h"
 #include "engine/engine.h"
 #include "engine/node_table.h"
 #include "engine/operator/settings.h"
+#include "engine/publish/mqtt_publisher.h"
 #include "link/clock.h"
 
 #include <CLI/CLI.hpp>
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 
 namespace selvane::cli {
 
@@ -29,6 +33,10 @@ struct Options {
     std::vector<std::string> commands;
     std::string file;
     std::string sep;
+    OutputFormat format = OutputFormat::Text;
+    std::string mqtt_url;
+    std::string mqtt_ca;
+    size_t mqtt_queue = MQTT_DEFAULT_QUEUE;
 };
 
 int usage_error(const std::string& message, const CLI::App& app) {
@@ -64,20 +72,56 @@ void trace_exchange(uint8_t sent, int echo) {
 }
 
 // Runs the commands on the started engine; the exit status.
-int run_commands(const std::vector<Command>& commands) {
-    CliJobRunner jobs(std::cout);
+int run_commands(const std::vector<Command>& commands, CommandOutput& output) {
+    CliJobRunner jobs(output.lines());
     for (const Command& command : commands) {
         if (cli_interrupted()) {
-            std::cerr << "selvane-cli: interrupted\n";
+            output.message("interrupted");
             return EXIT_COMMAND_FAILED;
         }
+        if (cli_stop_requested()) {
+            output.message("stopped");
+            return EXIT_OK;
+        }
         bool usage = false;
-        if (!run_command(command, std::cout, jobs, &usage)) {
-            std::cerr << "selvane-cli: '" << command.text << "' failed\n";
+        if (!run_command(command, output, jobs, &usage)) {
+            output.message("'" + command.text + "' failed");
             return usage ? EXIT_USAGE : EXIT_COMMAND_FAILED;
         }
     }
     return EXIT_OK;
+}
+
+int run_on_link(const Options& opt, const AdapterSetting& setting,
+                const std::vector<Command>& commands) {
+    auto backend = make_adapter_backend(setting, opt.pace);
+    bk_bustarn_reset(); // every run starts from an empty node table
+    bus_set_burst(opt.burst);
+    if (!backend || bk_start() != 0) {
+        bus_set_burst(false);
+        return EXIT_NO_LINK;
+    }
+    if (opt.trace) bus_set_trace(trace_exchange);
+    auto output = make_command_output(opt.format, std::cout, std::cerr);
+    cli_catch_interrupts();
+    int status = run_commands(commands, *output);
+    cli_release_interrupts();
+    bus_set_burst(false);
+    bus_set_trace(nullptr);
+    if (bk_engine.bk_init) bk_stop(); // an unattended logger may have lost the link for good
+    return status;
+}
+
+// The publisher of --mqtt, connecting; null, and why in error, when the
+// settings cannot be used.
+std::unique_ptr<MqttPublisher> start_publisher(const Options& opt, std::string& error) {
+    auto mqtt = parse_mqtt_url(opt.mqtt_url, error);
+    if (!mqtt || !load_mqtt_credentials(*mqtt, error)) return nullptr;
+    mqtt->ca_file = opt.mqtt_ca;
+    mqtt->queue_max = opt.mqtt_queue;
+    auto publisher = std::make_unique<MqttPublisher>(*mqtt);
+    if (!publisher->start(error)) return nullptr;
+    return publisher;
 }
 
 } // namespace
@@ -100,6 +144,18 @@ int cli_main(int argc, char** argv) {
                    "CSV separator of the log: ';' (decimal commas) or ','; default from line 3 "
                    "of config.ini in the working directory, else ';'")
         ->check(CLI::IsMember({";", ","}));
+    app.add_option("--format", opt.format, "output: text (default) or json, one object per line")
+        ->transform(CLI::CheckedTransformer(std::map<std::string, OutputFormat>{
+            {"text", OutputFormat::Text}, {"json", OutputFormat::Json}}));
+    app.add_option("--mqtt", opt.mqtt_url,
+                   "publish the readings of measure and log to mqtt[s]://HOST[:PORT]/PREFIX; "
+                   "user and password from $SELVANE_MQTT_USER, $SELVANE_MQTT_PASSWORD or "
+                   "$SELVANE_MQTT_PASSWORD_FILE");
+    app.add_option("--mqtt-ca", opt.mqtt_ca,
+                   "CA certificate file for mqtts:// (default: the system's)");
+    app.add_option("--mqtt-queue", opt.mqtt_queue,
+                   "readings kept while the broker cannot take them (default 1000)")
+        ->check(CLI::Range(1, 1000000));
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -124,6 +180,11 @@ int cli_main(int argc, char** argv) {
     std::string error;
     auto setting = parse_adapter_setting(opt.adapter, error);
     if (!setting) return usage_error(error, app);
+    set_backup_adapter(opt.adapter);
+    std::unique_ptr<MqttPublisher> publisher;
+    if (!opt.mqtt_url.empty() && !(publisher = start_publisher(opt, error)))
+        return usage_error(error, app);
+    set_reading_publisher(publisher.get());
 
     // The settings as the main window loads them; --sep stands for the
     // setup dialog's choice.
@@ -131,20 +192,12 @@ int cli_main(int argc, char** argv) {
     load_settings(program_dir());
     if (!opt.sep.empty()) op_settings.csv_sep = opt.sep[0];
 
-    auto backend = make_adapter_backend(*setting, opt.pace);
-    bk_bustarn_reset(); // every run starts from an empty node table
-    bus_set_burst(opt.burst);
-    if (!backend || bk_start() != 0) {
-        bus_set_burst(false);
-        return EXIT_NO_LINK;
-    }
-    if (opt.trace) bus_set_trace(trace_exchange);
-    cli_catch_interrupts();
-    int status = run_commands(commands);
-    cli_release_interrupts();
-    bus_set_burst(false);
-    bus_set_trace(nullptr);
-    bk_stop();
+    JsonReportSink json_reports;
+    if (opt.format == OutputFormat::Json) set_report_sink(&json_reports);
+    const int status = run_on_link(opt, *setting, commands);
+    set_reading_publisher(nullptr);
+    if (publisher) publisher->stop();
+    set_report_sink(nullptr);
     return status;
 }
 

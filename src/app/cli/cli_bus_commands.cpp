@@ -1,7 +1,7 @@
 // Commands on the bus layer: they run on the calling thread while the
 // engine's worker is idle.
 
-#include "app/cli/cli_commands.h"
+#include "app/cli/cli_command_support.h"
 
 #include "bus/bus_bits.h"
 #include "bus/bus_telegrams.h"
@@ -14,42 +14,40 @@ namespace selvane::cli {
 
 namespace {
 
-std::string hex_bytes(const uint8_t* bytes, int count) {
-    std::string text;
-    char hex[4];
-    for (int i = 0; i < count; ++i) {
-        std::snprintf(hex, sizeof hex, i ? " %02X" : "%02X", bytes[i]);
-        text += hex;
-    }
-    return text;
-}
-
 Outcome number(int result, bool ok) {
-    return {std::to_string(result), ok};
+    return {std::to_string(result), ok, result};
 }
 
 Outcome run_list(const CommandCall&) {
     std::string line;
     bool ok = true;
+    nlohmann::ordered_json adapters = nlohmann::ordered_json::array();
     for (const char* prefix : {FTDI_DESC_ADAPTER, FTDI_DESC_COMPATIBLE}) {
         std::string names;
+        nlohmann::ordered_json found = nlohmann::ordered_json::array();
         char last[FT_DESC_SIZE] = {};
         int count = ftdi_list(prefix, last, [&](const char* desc) {
             names += (names.empty() ? "" : ", ") + cp1252_to_utf8(desc);
+            found.push_back(cp1252_to_utf8(desc));
         });
         ok = ok && count >= 0;
         line += (line.empty() ? "'" : "; '") + std::string(prefix) + "' " + std::to_string(count) +
                 " [" + names + "]";
+        adapters.push_back({{"description", prefix}, {"count", count}, {"found", found}});
     }
-    return {line, ok};
+    Outcome outcome{line, ok};
+    outcome.fields["adapters"] = adapters;
+    return outcome;
 }
 
 Outcome run_read(const CommandCall& c) {
     const Args& a = c.args;
     uint8_t buf[8] = {};
     int result = bus_read(static_cast<int16_t>(a[0]), static_cast<int>(a[1]), buf);
-    return {std::to_string(result) + " " + hex_bytes(buf, bus_read_length(static_cast<int>(a[1]))),
-            result == 0};
+    const int length = bus_read_length(static_cast<int>(a[1]));
+    Outcome outcome{std::to_string(result) + " " + hex_bytes(buf, length), result == 0, result};
+    outcome.fields["bytes"] = hex_bytes(buf, length);
+    return outcome;
 }
 
 int16_t s16(long v) {
@@ -80,7 +78,10 @@ const std::vector<CommandDef>& bus_commands() {
          "read-reg ADR REG",
          [](const CommandCall& c) {
              int r = bus_read_reg(s16(c.args[0]), s16(c.args[1]));
-             return number(r, r >= 0);
+             Outcome outcome = number(r, r >= 0);
+             outcome.fields["value"] =
+                 r >= 0 ? nlohmann::ordered_json(r) : nlohmann::ordered_json();
+             return outcome;
          }},
         {"write-reg",
          {Arg::Hex16, Arg::Hex16, Arg::Hex8},

@@ -63,6 +63,25 @@ void print_field(std::ostream& out, const CoeffKey& k) {
     out << k.key << " = " << editor().text(k.field) << '\n';
 }
 
+// Prints the fields as KEY = TEXT lines and hands them to the json output
+// under name, by key.
+Outcome with_fields(Outcome outcome, const CommandCall& c, const char* name,
+                    const std::vector<const CoeffKey*>& keys) {
+    nlohmann::ordered_json texts = nlohmann::ordered_json::object();
+    for (const CoeffKey* k : keys) {
+        print_field(c.out, *k);
+        texts[k->key] = editor().text(k->field);
+    }
+    outcome.fields[name] = texts;
+    return outcome;
+}
+
+std::vector<const CoeffKey*> all_keys(CoeffLayout layout) {
+    std::vector<const CoeffKey*> keys;
+    for (const CoeffKey& k : coeff_keys(layout)) keys.push_back(&k);
+    return keys;
+}
+
 // Writes the coefficients when the editor asks for it.
 Outcome write_when_asked(const CommandCall& c) {
     if (!editor().transfer) return {"unchanged", true};
@@ -74,8 +93,8 @@ Outcome write_when_asked(const CommandCall& c) {
 Outcome run_coeff(const CommandCall& c) {
     if (auto stop = open_editor(c)) return *stop;
     for (const std::string& line : editor().list_lines()) c.out << line << '\n';
-    for (const CoeffKey& k : coeff_keys(coeff_layout(bk_selected().typ))) print_field(c.out, k);
-    return {std::to_string(bk_selected().coeff_rd_flag) + " bytes", true};
+    Outcome done{std::to_string(bk_selected().coeff_rd_flag) + " bytes", true};
+    return with_fields(with_coeff(done), c, "fields", all_keys(coeff_layout(bk_selected().typ)));
 }
 
 Outcome run_coeff_set(const CommandCall& c) {
@@ -136,8 +155,9 @@ Outcome run_calc(const CommandCall& c) {
     if (auto stop = open_editor(c)) return *stop;
     for (size_t i = 0; i < points->size(); ++i) editor().text(fields->set_points[i]) = (*points)[i];
     if (!calc_for_type(editor(), bk_selected())) return refused("no values");
-    for (const char* key : fields->proposed) print_field(c.out, *find_coeff_key(layout, key));
-    return {"proposed", true};
+    std::vector<const CoeffKey*> proposed;
+    for (const char* key : fields->proposed) proposed.push_back(find_coeff_key(layout, key));
+    return with_fields(with_node({"proposed", true}), c, "proposed", proposed);
 }
 
 const LinField* find_lin_field(const std::string& key) {
@@ -171,9 +191,12 @@ Outcome run_linearise(const CommandCall& c) {
     lin.calculate();
     editor().take_linearisation(lin.result);
     c.out << "lin_flags = " << lin.result.lin_flags << '\n';
-    for (const CoeffKey& k : coeff_keys(layout)) print_field(c.out, k);
+    Outcome shown = with_fields({}, c, "fields", all_keys(layout));
     editor().press_transfer();
-    return write_when_asked(c);
+    Outcome done = with_coeff(write_when_asked(c));
+    done.fields["lin_flags"] = lin.result.lin_flags;
+    done.fields["fields"] = shown.fields["fields"];
+    return done;
 }
 
 } // namespace
@@ -181,8 +204,14 @@ Outcome run_linearise(const CommandCall& c) {
 const std::vector<CommandDef>& calibration_commands() {
     static const std::vector<CommandDef> table = {
         {"coeff", {Arg::Hex16}, "coeff ADR", run_coeff},
-        {"coeff-set", {Arg::Hex16, Arg::Text}, "coeff-set ADR KEY=TEXT...", run_coeff_set},
-        {"coeff-reset", {Arg::Hex16}, "coeff-reset ADR", run_coeff_reset},
+        {"coeff-set",
+         {Arg::Hex16, Arg::Text},
+         "coeff-set ADR KEY=TEXT...",
+         [](const CommandCall& c) { return with_coeff(run_coeff_set(c)); }},
+        {"coeff-reset",
+         {Arg::Hex16},
+         "coeff-reset ADR",
+         [](const CommandCall& c) { return with_coeff(run_coeff_reset(c)); }},
         {"calc", {Arg::Hex16, Arg::Text}, "calc ADR SETPOINT [INT-SETPOINT]", run_calc},
         {"linearise", {Arg::Hex16, Arg::Text}, "linearise ADR KEY=TEXT...", run_linearise},
     };

@@ -3,17 +3,54 @@
 #include "engine/engine.h"
 #include "engine/operator/job_runner.h"
 #include "engine/node_table.h"
+#include "engine/operator/node_json.h"
+#include "engine/sensor_types.h"
 
 #include <cstdio>
 
 namespace selvane::cli {
 
 Outcome job_outcome(int result) {
-    return {std::to_string(result), result == BK_RC_OK};
+    return {std::to_string(result), result == BK_RC_OK, result};
 }
 
 Outcome refused(const std::string& why) {
     return {why, false};
+}
+
+Outcome with_node(Outcome outcome) {
+    const int i = bk_bustarn.sel_index;
+    if (i >= 0 && i < bk_bustarn.anz_knoten) outcome.fields["node"] = node_json(bk_selected());
+    return outcome;
+}
+
+Outcome with_nodes(Outcome outcome) {
+    nlohmann::ordered_json nodes = nlohmann::ordered_json::array();
+    for (int i = 0; i < bk_bustarn.anz_knoten; ++i)
+        nodes.push_back(node_json(bk_bustarn.knoten[i]));
+    outcome.fields["nodes"] = nodes;
+    return outcome;
+}
+
+Outcome with_coeff(Outcome outcome) {
+    outcome = with_node(outcome);
+    if (!outcome.fields.contains("node")) return outcome;
+    const NodeRecord& n = bk_selected();
+    const bool read =
+        n.coeff_rd_flag > 0 && n.coeff_rd_flag == sensor_types[n.typ_index].coeff_count;
+    outcome.fields["coeff"] =
+        read ? nlohmann::ordered_json(hex_bytes(n.coeff, n.coeff_rd_flag)) : nullptr;
+    return outcome;
+}
+
+std::string hex_bytes(const uint8_t* bytes, int count) {
+    std::string text;
+    char hex[4];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(hex, sizeof hex, i ? " %02X" : "%02X", bytes[i]);
+        text += hex;
+    }
+    return text;
 }
 
 int node_index(long adr) {

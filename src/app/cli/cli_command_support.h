@@ -5,6 +5,7 @@
 
 #include "app/cli/cli_commands.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,15 @@ namespace selvane::cli {
 // The job's result as the command's line; ok only for a finished job.
 Outcome job_outcome(int result);
 Outcome refused(const std::string& why);
+
+// The outcome with the command's data for the json format: "node" (the
+// selected node), "nodes" (every node of the table), "coeff" (the selected
+// node's coefficient bytes of its type, as hex, once read).
+Outcome with_node(Outcome outcome);
+Outcome with_nodes(Outcome outcome);
+Outcome with_coeff(Outcome outcome);
+// Bytes as "D0 84".
+std::string hex_bytes(const uint8_t* bytes, int count);
 
 // The table index of the node at adr, or -1 when the table has none.
 int node_index(long adr);

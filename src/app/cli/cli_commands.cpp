@@ -1,10 +1,12 @@
 #include "app/cli/cli_commands.h"
 
+#include "app/cli/cli_output.h"
 #include "engine/operator/data_logger.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <iostream>
 
 namespace selvane::cli {
 
@@ -39,7 +41,7 @@ std::optional<long> parse_arg(Arg kind, const std::string& word, std::string& er
     case Arg::Interval:
         return in_range(to_number(word, 10), LOGGER_MIN_INTERVAL, LOGGER_MAX_INTERVAL,
                         "an interval of 5 to 86400 seconds");
-    case Arg::Count: return in_range(to_number(word, 10), 1, 1000000, "a count 1 to 1000000");
+    case Arg::Count: return in_range(to_number(word, 10), 0, 1000000, "a count 0 to 1000000");
     case Arg::Signed:
         return in_range(to_number(word, 10), INT32_MIN, INT32_MAX, "a decimal number");
     case Arg::ReadKind: {
@@ -95,7 +97,7 @@ bool fits_count(const CommandDef& def, size_t given) {
 
 const CommandDef* find_def(const std::string& name) {
     for (const auto* table : {&bus_commands(), &engine_commands(), &measure_commands(),
-                              &calibration_commands()})
+                              &calibration_commands(), &backup_commands()})
         for (const CommandDef& def : *table)
             if (name == def.name) return &def;
     return nullptr;
@@ -142,17 +144,22 @@ std::optional<Command> parse_command(const std::string& line, std::string& error
     return command;
 }
 
-bool run_command(const Command& command, std::ostream& out, JobRunner& jobs, bool* usage) {
-    Outcome outcome = command.def->run({command.args, command.text_arg, out, jobs});
-    out << command.text << ": " << outcome.line << std::endl;
+bool run_command(const Command& command, CommandOutput& output, JobRunner& jobs, bool* usage) {
+    Outcome outcome = command.def->run({command.args, command.text_arg, output.lines(), jobs});
+    output.finish(command, outcome);
     if (usage) *usage = outcome.usage;
     return outcome.ok;
+}
+
+bool run_command(const Command& command, std::ostream& out, JobRunner& jobs, bool* usage) {
+    auto output = make_command_output(OutputFormat::Text, out, std::cerr);
+    return run_command(command, *output, jobs, usage);
 }
 
 std::string command_usage() {
     std::string text;
     for (const auto* table : {&bus_commands(), &engine_commands(), &measure_commands(),
-                              &calibration_commands()})
+                              &calibration_commands(), &backup_commands()})
         for (const CommandDef& def : *table) text += std::string("  ") + def.usage + "\n";
     return text;
 }

@@ -106,13 +106,13 @@ Outcome run_write_coeff(const CommandCall& c) {
 // A new scan makes the last measurement history, as the scan buttons do.
 Outcome run_scan(const CommandCall& c) {
     measured_flag = 0;
-    return job_outcome(c.jobs.run_job(BK_CMD_SCAN));
+    return with_nodes(job_outcome(c.jobs.run_job(BK_CMD_SCAN)));
 }
 
 Outcome run_nodes(const CommandCall& c) {
     for (int i = 0; i < bk_bustarn.anz_knoten; ++i)
         c.out << cp1252_to_utf8(node_list_line(bk_bustarn.knoten[i])) << '\n';
-    return {std::to_string(bk_bustarn.anz_knoten), true};
+    return with_nodes({std::to_string(bk_bustarn.anz_knoten), true, bk_bustarn.anz_knoten});
 }
 
 } // namespace
@@ -123,29 +123,37 @@ const std::vector<CommandDef>& engine_commands() {
         {"read-type",
          {Arg::Hex16},
          "read-type ADR",
-         [](const CommandCall& c) { return node_job(c, BK_CMD_READ_TYPE); }},
+         [](const CommandCall& c) { return with_node(node_job(c, BK_CMD_READ_TYPE)); }},
         {"read-user",
          {Arg::Hex16},
          "read-user ADR",
-         [](const CommandCall& c) { return node_job(c, BK_CMD_READ_USER); }},
+         [](const CommandCall& c) { return with_node(node_job(c, BK_CMD_READ_USER)); }},
         {"write-user",
          {Arg::Hex16, Arg::Signed, Arg::Text},
          "write-user ADR POS DESCR",
-         run_write_user},
+         [](const CommandCall& c) { return with_node(run_write_user(c)); }},
         {"write-sys",
          {Arg::Hex16, Arg::HexWide, Arg::Signed},
          "write-sys ADR NEWADR TYPE",
-         run_write_sys},
-        {"assign", {Arg::Hex16, Arg::Word, Arg::Signed}, "assign ADR SNOFILE TYPE", run_assign},
+         [](const CommandCall& c) { return with_node(run_write_sys(c)); }},
+        {"assign",
+         {Arg::Hex16, Arg::Word, Arg::Signed},
+         "assign ADR SNOFILE TYPE",
+         [](const CommandCall& c) { return with_node(run_assign(c)); }},
         {"read-coeff",
          {Arg::Hex16},
          "read-coeff ADR",
-         [](const CommandCall& c) { return node_job(c, BK_CMD_READ_COEFF); }},
-        {"write-coeff", {Arg::Hex16, Arg::HexBytes}, "write-coeff ADR BYTE...", run_write_coeff},
+         [](const CommandCall& c) { return with_coeff(node_job(c, BK_CMD_READ_COEFF)); }},
+        {"write-coeff",
+         {Arg::Hex16, Arg::HexBytes},
+         "write-coeff ADR BYTE...",
+         [](const CommandCall& c) { return with_coeff(run_write_coeff(c)); }},
         {"complete",
          {},
          "complete",
-         [](const CommandCall& c) { return job_outcome(CompleteNodeData(c.jobs, 7, -1)); }},
+         [](const CommandCall& c) {
+             return with_nodes(job_outcome(CompleteNodeData(c.jobs, 7, -1)));
+         }},
         {"nodes", {}, "nodes", run_nodes},
         {"beep-test",
          {},

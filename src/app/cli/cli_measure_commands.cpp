@@ -3,6 +3,8 @@
 
 #include "app/cli/cli_command_support.h"
 #include "app/cli/cli_interrupt.h"
+#include "app/cli/cli_publish.h"
+#include "app/cli/cli_unattended_log.h"
 
 #include "diag/cp1252.h"
 #include "engine/engine.h"
@@ -10,6 +12,7 @@
 #include "engine/operator/complete_node_data.h"
 #include "engine/operator/data_logger.h"
 #include "engine/operator/measure_nodes.h"
+#include "engine/operator/node_json.h"
 #include "engine/operator/node_report.h"
 #include "engine/operator/settings.h"
 #include "link/clock.h"
@@ -19,9 +22,14 @@ namespace selvane::cli {
 namespace {
 
 Outcome run_measure(const CommandCall& c) {
-    if (c.args[0] < 0) return job_outcome(MeasureNodes(c.jobs, -1));
-    if (!select_node(c.args[0])) return refused(not_in_table(c.args[0]));
-    return job_outcome(MeasureNodes(c.jobs, bk_bustarn.sel_index));
+    const int index = c.args[0] < 0 ? -1 : node_index(c.args[0]);
+    if (c.args[0] >= 0 && index < 0) return refused(not_in_table(c.args[0]));
+    if (index >= 0) select_node(c.args[0]);
+    Outcome outcome = job_outcome(MeasureNodes(c.jobs, index));
+    if (outcome.ok) publish_readings(index);
+    if (index < 0) return with_nodes(outcome);
+    outcome.fields["nodes"] = nlohmann::ordered_json::array({node_json(bk_selected())});
+    return outcome;
 }
 
 // Lines the conversion wrote outside a job (the header's warnings).
@@ -38,6 +46,7 @@ std::string lines_text(long n) {
 Outcome run_log(const CommandCall& c) {
     const int result = CompleteNodeData(c.jobs, COMPLETE_TYPE | COMPLETE_COEFF | COMPLETE_USER, -1);
     if (result != BK_RC_OK) return job_outcome(result);
+    if (c.args[1] == 0) return run_unattended_log(c, static_cast<int>(c.args[0]));
     DataLogger logger;
     logger.interval_s = static_cast<int>(c.args[0]);
     const long count = c.args[1];
@@ -47,7 +56,9 @@ Outcome run_log(const CommandCall& c) {
         date_time now;
         get_date_time(now);
         if (logger.tick(now).due) {
-            if (logger.run_cycle(c.jobs, c.text, op_settings.csv_sep, now) != BK_RC_OK) ++failed;
+            if (logger.run_cycle(c.jobs, c.text, op_settings.csv_sep, now,
+                                 [] { publish_readings(-1); }) != BK_RC_OK)
+                ++failed;
             print_terminal(c.out);
             if (++written == count) break;
         }
@@ -55,14 +66,17 @@ Outcome run_log(const CommandCall& c) {
     }
     std::string line = lines_text(written);
     if (failed) line += ", " + std::to_string(failed) + " of them after a failed measurement";
-    return {line, failed == 0};
+    Outcome outcome{line, failed == 0};
+    outcome.fields["written"] = written;
+    outcome.fields["failed"] = failed;
+    return outcome;
 }
 
 Outcome run_report(const CommandCall& c) {
     if (c.text.empty()) return refused("usage: report FILE");
     const bool ok = make_node_report([&](const std::string&) { return c.text; });
     if (!ok) return refused("not written completely");
-    return {std::to_string(bk_bustarn.anz_knoten) + " nodes", true};
+    return {std::to_string(bk_bustarn.anz_knoten) + " nodes", true, bk_bustarn.anz_knoten};
 }
 
 } // namespace

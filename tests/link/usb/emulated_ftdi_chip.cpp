@@ -212,6 +212,12 @@ Clock& EmulatedFtdiChip::time() const {
     return timing_ && timing_->clock ? *timing_->clock : clock();
 }
 
+void EmulatedFtdiChip::unplug() {
+    std::lock_guard lock(mutex_);
+    unplugged_ = true;
+    claimed_ = false;
+}
+
 int EmulatedFtdiChip::ioctl_trampoline(UMockdevIoctlBase*, UMockdevIoctlClient* client,
                                        void* self) {
     return static_cast<EmulatedFtdiChip*>(self)->on_ioctl(client);
@@ -237,6 +243,10 @@ bool EmulatedFtdiChip::on_ioctl(UMockdevIoctlClient* client) {
         umockdev_ioctl_client_complete(client, result, err);
         return true;
     };
+    {
+        std::lock_guard lock(mutex_);
+        if (unplugged_) return done(-1, ENODEV);
+    }
     switch (request) {
     case USBDEVFS_GET_CAPABILITIES: {
         IoctlData caps = resolve(arg, 0, sizeof(uint32_t));
@@ -476,6 +486,16 @@ EmulatedFtdiChip& FtdiTestbed::add_chip(const std::string& description,
     }
     chips_.push_back(std::move(chip));
     return *chips_.back();
+}
+
+} // namespace selvane::test
+
+namespace selvane::test {
+
+void FtdiTestbed::remove_chip(EmulatedFtdiChip& chip) {
+    chip.unplug();
+    const std::string sys = "/sys/devices/usb" + std::to_string(chip.bus_number());
+    umockdev_testbed_remove_device(testbed_, sys.c_str());
 }
 
 } // namespace selvane::test

@@ -113,6 +113,9 @@ class EmulatedFtdiChip {
     void receive_noise(uint8_t ch);
     // Every character written to the chip, in order.
     std::vector<uint8_t> written() const;
+    // The chip leaves the USB: every request on a file still open fails with
+    // ENODEV, as the kernel answers for an unplugged device.
+    void unplug();
 
     template <class F> decltype(auto) with_bus(F&& f) {
         std::lock_guard lock(mutex_);
@@ -162,6 +165,7 @@ class EmulatedFtdiChip {
     std::set<uint8_t> stalled_;
     uint8_t latency_ = 16; // the factory setting
     bool claimed_ = false;
+    bool unplugged_ = false;
     bool kernel_driver_ = true; // the serial driver binds a chip when it appears
     int detaches_ = 0;
     int bulk_transfers_ = 0;
@@ -181,6 +185,9 @@ class FtdiTestbed {
     // Plugs in a chip with this USB product description.
     EmulatedFtdiChip& add_chip(const std::string& description, const sim::SimBusConfig& bus = {},
                                uint16_t product = 0x6001);
+    // Pulls the chip out: its device disappears from sysfs and /dev, and files
+    // still open on it fail. Plugging it in again is add_chip, as a new device.
+    void remove_chip(EmulatedFtdiChip& chip);
 
   private:
     UMockdevTestbed* testbed_;

@@ -1,0 +1,117 @@
+#include "app/cli/cli_output.h"
+
+#include "diag/cp1252.h"
+
+#include <cstdio>
+#include <deque>
+#include <vector>
+
+namespace selvane::cli {
+
+namespace {
+
+class TextOutput final : public CommandOutput {
+  public:
+    TextOutput(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+    std::ostream& lines() override { return out_; }
+    void finish(const Command& command, const Outcome& outcome) override {
+        out_ << command.text << ": " << outcome.line << std::endl;
+    }
+    void message(const std::string& text) override { err_ << "selvane-cli: " << text << "\n"; }
+
+  private:
+    std::ostream& out_;
+    std::ostream& err_;
+};
+
+// Keeps the last JSON_MAX_LINES lines written to it, so a logger that runs
+// for months does not gather every line of every cycle.
+class LastLines final : public std::streambuf {
+  public:
+    std::vector<std::string> take() {
+        std::vector<std::string> lines(kept_.begin(), kept_.end());
+        if (!partial_.empty()) lines.push_back(partial_);
+        kept_.clear();
+        partial_.clear();
+        return lines;
+    }
+
+  protected:
+    int overflow(int ch) override {
+        if (ch == traits_type::eof()) return traits_type::not_eof(ch);
+        if (ch != '\n') {
+            partial_ += static_cast<char>(ch);
+            return ch;
+        }
+        kept_.push_back(std::move(partial_));
+        partial_.clear();
+        if (kept_.size() > JSON_MAX_LINES) kept_.pop_front();
+        return ch;
+    }
+
+  private:
+    std::deque<std::string> kept_;
+    std::string partial_;
+};
+
+// Collects the terminal lines of each command for its object.
+class JsonOutput final : public CommandOutput {
+  public:
+    JsonOutput(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+    std::ostream& lines() override { return lines_; }
+    void finish(const Command& command, const Outcome& outcome) override {
+        out_ << dump(outcome_json(command, outcome, kept_.take())) << std::endl;
+    }
+    void message(const std::string& text) override {
+        err_ << dump({{"level", "Error"}, {"text", "selvane-cli: " + text}}) << std::endl;
+    }
+
+  private:
+    static std::string dump(const nlohmann::ordered_json& j) {
+        return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    }
+
+    std::ostream& out_;
+    std::ostream& err_;
+    LastLines kept_;
+    std::ostream lines_{&kept_};
+};
+
+} // namespace
+
+std::unique_ptr<CommandOutput> make_command_output(OutputFormat format, std::ostream& out,
+                                                   std::ostream& err) {
+    if (format == OutputFormat::Json) return std::make_unique<JsonOutput>(out, err);
+    return std::make_unique<TextOutput>(out, err);
+}
+
+nlohmann::ordered_json outcome_json(const Command& command, const Outcome& outcome,
+                                    const std::vector<std::string>& lines) {
+    nlohmann::ordered_json j = {
+        {"command", command.def->name},
+        {"input", command.text},
+        {"result",
+         outcome.result.is_null() ? nlohmann::ordered_json(outcome.line) : outcome.result},
+        {"ok", outcome.ok},
+        {"lines", lines},
+    };
+    for (const auto& [key, value] : outcome.fields.items()) j[key] = value;
+    return j;
+}
+
+// Report texts are UTF-8 where they quote paths and arguments, and
+// Windows-1252 where they quote node data.
+void JsonReportSink::show(int level, const std::string&, const std::string& text) {
+    nlohmann::ordered_json j = {{"level", err_level_word(level)}, {"text", text}};
+    std::string line;
+    try {
+        line = j.dump();
+    } catch (const nlohmann::ordered_json::type_error&) {
+        j["text"] = cp1252_to_utf8(text);
+        line = j.dump();
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+} // namespace selvane::cli

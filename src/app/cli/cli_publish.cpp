@@ -1,0 +1,30 @@
+#include "app/cli/cli_publish.h"
+
+#include "engine/node_table.h"
+#include "engine/operator/iso_time.h"
+#include "engine/operator/node_json.h"
+#include "engine/publish/mqtt_publisher.h"
+#include "engine/publish/reading_message.h"
+
+namespace selvane::cli {
+
+namespace {
+MqttPublisher* publisher = nullptr;
+}
+
+void set_reading_publisher(MqttPublisher* p) {
+    publisher = p;
+}
+
+void publish_readings(int index) {
+    if (!publisher) return;
+    const std::string time = iso8601_now();
+    const int first = index < 0 ? 0 : index;
+    const int end = index < 0 ? bk_bustarn.anz_knoten : index + 1;
+    for (int i = first; i < end; ++i) {
+        const NodeRecord& n = bk_bustarn.knoten[i];
+        if (n.n_values > 0) publisher->publish(adr_hex(n.adr), reading_payload(n, time));
+    }
+}
+
+} // namespace selvane::cli

@@ -1,0 +1,57 @@
+#include "app/cli/cli_unattended_log.h"
+
+#include "app/cli/cli_interrupt.h"
+#include "app/cli/cli_link_keeper.h"
+#include "app/cli/cli_publish.h"
+#include "diag/cp1252.h"
+#include "engine/engine.h"
+#include "engine/operator/data_logger.h"
+#include "engine/operator/settings.h"
+#include "link/clock.h"
+
+namespace selvane::cli {
+
+namespace {
+
+// Stands for the engine while the link is down: every job fails at once, so
+// the cycle writes its line with empty fields.
+class LinkDownRunner final : public JobRunner {
+  public:
+    int run_job(int) override { return BK_RC_ERROR; }
+};
+
+} // namespace
+
+Outcome run_unattended_log(const CommandCall& c, int interval_s) {
+    DataLogger logger;
+    logger.interval_s = interval_s;
+    LinkKeeper link;
+    LinkDownRunner down;
+    long written = 0, failed = 0;
+    cli_stop_gracefully(true);
+    while (!cli_stop_requested()) {
+        date_time now;
+        get_date_time(now);
+        if (logger.tick(now).due) {
+            link.reopen();
+            JobRunner& runner = link.up() ? c.jobs : down;
+            const int result = logger.run_cycle(runner, c.text, op_settings.csv_sep, now,
+                                                [] { publish_readings(-1); });
+            drain_terminal([&](const char* line) { c.out << cp1252_to_utf8(line) << '\n'; });
+            ++written;
+            if (result != BK_RC_OK) {
+                ++failed;
+                link.check_after_failure();
+            }
+        }
+        clock().sleep_ms(LOGGER_TICK_MS);
+    }
+    std::string line = std::to_string(written) + (written == 1 ? " line" : " lines");
+    if (failed) line += ", " + std::to_string(failed) + " of them after a failed measurement";
+    Outcome outcome{line + ", stopped", failed == 0};
+    outcome.fields["written"] = written;
+    outcome.fields["failed"] = failed;
+    return outcome;
+}
+
+} // namespace selvane::cli

@@ -1,0 +1,49 @@
+#pragma once
+
+// The node backup file: every node's address, type, user parameters and
+// coefficient bytes, saved to be put back onto the same nodes or onto a
+// replacement. A JSON file, checked completely before anything of it is used.
+
+#include "engine/node_table.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace selvane {
+
+constexpr const char* BACKUP_FORMAT = "selvane-node-backup";
+constexpr int BACKUP_VERSION = 1;
+
+struct BackupNode {
+    int adr = 0;
+    int typ = 0;
+    int pos = 0;
+    std::string descr;          // Windows-1252, at most 16 characters
+    std::vector<uint8_t> coeff; // as many as the type keeps
+};
+
+struct NodeBackup {
+    std::string time;    // ISO 8601 with offset
+    std::string adapter; // the adapter setting it was read through
+    std::vector<BackupNode> nodes;
+
+    const BackupNode* find(int adr) const;
+};
+
+// The nodes of the table; every node must have its type, user data and
+// coefficients read.
+NodeBackup backup_from_table(const std::string& adapter, const std::string& time);
+
+std::string backup_to_text(const NodeBackup& backup);
+// Nothing, and why in error, for a file that is not a complete backup of
+// this format and version.
+std::optional<NodeBackup> backup_from_text(const std::string& text, std::string& error);
+
+// Writes to a temporary file beside path and renames it over path, so a
+// failure leaves the old file or none, never half a file.
+bool write_backup_file(const std::string& path, const NodeBackup& backup, std::string& error);
+std::optional<NodeBackup> read_backup_file(const std::string& path, std::string& error);
+
+} // namespace selvane

@@ -1,0 +1,153 @@
+#include "cli_run.h"
+#include "mqtt_broker.h"
+
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <fcntl.h>
+#include <regex>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace selvane::test {
+namespace {
+
+using Messages = std::vector<MqttMessage>;
+
+auto has(const std::string& topic, const std::string& payload = {}, size_t after = 0) {
+    return [=](const Messages& ms) {
+        for (size_t i = after; i < ms.size(); ++i)
+            if (ms[i].topic == topic && (payload.empty() || ms[i].payload == payload)) return true;
+        return false;
+    };
+}
+
+size_t count_of(const Messages& ms, const std::string& topic) {
+    return static_cast<size_t>(std::count_if(
+        ms.begin(), ms.end(), [&](const MqttMessage& m) { return m.topic == topic; }));
+}
+
+class MqttTest : public CliRunTest {
+  protected:
+    MqttTest() : broker(dir) {
+        write("bus.json", R"({"nodes": [{"adr": "1234", "type": "0100", "pos": 3, "descr": "Tank",
+                                          "raw": "D0 84"}, {"adr": "0042"}]})");
+    }
+    void SetUp() override { ASSERT_TRUE(broker.start()); }
+
+    // selvane-cli as a process of its own, with stderr into a file.
+    pid_t spawn_cli(std::vector<std::string> args) {
+        args.insert(args.begin(), {SELVANE_CLI_PATH, "--adapter=sim:" + path("bus.json")});
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 2, path("err.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = -1;
+        posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&files);
+        return pid;
+    }
+
+    MqttBroker broker;
+};
+
+TEST_F(MqttTest, MeasurePublishesEveryReadingWithItsStatus) {
+    MqttSubscriber sub(broker.port(), "plant/line1/#");
+    ASSERT_TRUE(sub.subscribed());
+    auto r = run({"--mqtt", broker.url("plant/line1/"), "-e", "scan", "-e", "measure all"});
+    ASSERT_EQ(r.status, cli::EXIT_OK) << r.err;
+    ASSERT_TRUE(sub.wait_for(has("plant/line1/status", "offline")));
+    const Messages ms = sub.messages();
+    ASSERT_EQ(ms.size(), 3u); // the node of unknown type has no reading
+    EXPECT_EQ(ms[0].topic, "plant/line1/status");
+    EXPECT_EQ(ms[0].payload, "online");
+    EXPECT_EQ(ms[1].topic, "plant/line1/1234");
+    EXPECT_EQ(ms[1].qos, 1);
+    const auto payload = nlohmann::ordered_json::parse(ms[1].payload);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : payload.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"time", "adr", "type_name", "pos", "descr", "values",
+                                              "unit"}));
+    EXPECT_TRUE(std::regex_match(payload["time"].get<std::string>(),
+                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")))
+        << payload["time"];
+    EXPECT_EQ(payload["adr"], "1234");
+    EXPECT_EQ(payload["pos"], 3);
+    EXPECT_EQ(payload["descr"], "Tank");
+    EXPECT_EQ(payload["values"], nlohmann::json::parse("[9.631355]"));
+    EXPECT_EQ(payload["unit"], "oC");
+
+    // A later subscriber is told the retained status.
+    MqttSubscriber late(broker.port(), "plant/line1/status");
+    ASSERT_TRUE(late.wait_for(has("plant/line1/status")));
+    EXPECT_EQ(late.messages()[0].payload, "offline");
+    EXPECT_TRUE(late.messages()[0].retain);
+}
+
+TEST_F(MqttTest, MqttsConnectsWithTheGivenCa) {
+    broker.stop();
+    ASSERT_TRUE(broker.add_tls_listener());
+    ASSERT_TRUE(broker.start());
+    MqttSubscriber sub(broker.port(), "p/#");
+    ASSERT_TRUE(sub.subscribed());
+    const std::string url = "mqtts://127.0.0.1:" + std::to_string(broker.tls_port()) + "/p";
+    auto r =
+        run({"--mqtt", url, "--mqtt-ca", broker.ca_file(), "-e", "scan", "-e", "measure 1234"});
+    ASSERT_EQ(r.status, cli::EXIT_OK) << r.err;
+    EXPECT_TRUE(sub.wait_for(has("p/1234")));
+}
+
+TEST_F(MqttTest, BrokerSetsOfflineWhenTheLoggerDies) {
+    MqttSubscriber sub(broker.port(), "p/status");
+    ASSERT_TRUE(sub.subscribed());
+    const pid_t pid = spawn_cli({"--pace", "0.01", "--mqtt", broker.url("p"), "-e", "scan", "-e",
+                                 "log " + path("x.csv") + " 5 0"});
+    ASSERT_TRUE(sub.wait_for(has("p/status", "online")));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    EXPECT_TRUE(sub.wait_for(has("p/status", "offline")));
+}
+
+TEST_F(MqttTest, LoggingGoesOnWhileTheBrokerIsDown) {
+    MqttSubscriber sub(broker.port(), "p/#");
+    ASSERT_TRUE(sub.subscribed());
+    const pid_t pid = spawn_cli({"--pace", "0.01", "--mqtt", broker.url("p"), "--mqtt-queue", "2",
+                                 "-e", "scan", "-e", "log " + path("x.csv") + " 5 0"});
+    ASSERT_TRUE(sub.wait_for(has("p/1234")));
+    broker.stop();
+    auto csv_lines = [&] {
+        std::ifstream in(path("x.csv"));
+        return std::count(std::istreambuf_iterator<char>(in), {}, '\n');
+    };
+    const auto lines_before = csv_lines();
+    // Cycles come every 50 ms of real time at this pace.
+    for (int i = 0; i < 500 && csv_lines() < lines_before + 10; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(csv_lines(), lines_before + 10); // logging went on
+
+    ASSERT_TRUE(broker.start());
+    const size_t seen = sub.messages().size();
+    EXPECT_TRUE(sub.wait_for(has("p/status", "online", seen)));
+    EXPECT_TRUE(sub.wait_for(has("p/1234", "", seen)));
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::ifstream err(path("err.txt"));
+    const std::string text((std::istreambuf_iterator<char>(err)), {});
+    EXPECT_TRUE(std::regex_search(
+        text,
+        std::regex(R"(Warning: MQTT: \d+ readings dropped while the broker could not take them)")))
+        << text;
+    EXPECT_GE(count_of(sub.messages(), "p/1234"), 2u);
+}
+
+} // namespace
+} // namespace selvane::test
