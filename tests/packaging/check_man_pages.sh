@@ -22,5 +22,7 @@ while read -r opt; do
 done < <(sed -n '/^Options:/,/^Commands:/p' <<<"$help" | grep -o -E -- '--[a-z][a-z-]*' | sort -u)
 
 [ ${#missing[@]} -gt 0 ] || exit 0
-printf 'not in %s: %s\n' "$(basename "$page")" "${missing[@]}" >&2
+printf 'not in %s:' "$(basename "$page")" >&2
+printf ' %s;' "${missing[@]}" >&2
+printf '\n' >&2
 exit 1

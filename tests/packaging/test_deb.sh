@@ -29,6 +29,7 @@ root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 for f in usr/bin/selvane usr/bin/selvane-cli \
          usr/lib/udev/rules.d/70-selvane-ftdi.rules \
+         usr/lib/systemd/system/selvane-logger@.service \
          usr/share/applications/selvane.desktop \
          usr/share/metainfo/org.selvane.selvane.metainfo.xml \
          usr/share/icons/hicolor/scalable/apps/selvane.svg \

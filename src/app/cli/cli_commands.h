@@ -51,9 +51,9 @@ struct CommandCall {
 struct Outcome {
     std::string line;
     bool ok;
-    bool usage = false; // a usage error only the node's type could show
     nlohmann::ordered_json result = nullptr;
     nlohmann::ordered_json fields = nlohmann::ordered_json::object(); // the command's data, by key
+    bool usage = false; // a usage error only the node's type could show
 };
 
 struct CommandDef {
