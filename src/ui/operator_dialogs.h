@@ -15,8 +15,11 @@ namespace selvane::ui {
 // The buttons of a question, in the order they stand.
 enum class Buttons { NoOk, YesCancel, OkCancel, CancelRetry };
 enum class Answer { No, Ok, Yes, Cancel, Retry };
-// A confirmation carries a question icon, an error question a stop icon.
-enum class QuestionKind { Confirmation, Error };
+// A confirmation carries a question icon, an error question a stop icon. A
+// destructive confirmation (its positive answer destroys data) looks like a
+// confirmation but has its negative answer as the default button, so Return
+// keeps the data.
+enum class QuestionKind { Confirmation, Error, Destructive };
 
 struct SaveFileRequest {
     QString file;    // the name the dialog starts with

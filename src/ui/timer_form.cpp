@@ -41,6 +41,11 @@ void lock_edit(QLineEdit* edit, bool locked) {
     }
 }
 
+Clock& wall_clock() {
+    static RealClock real;
+    return real;
+}
+
 } // namespace
 
 TTimerForm::TTimerForm(QWidget* main_window, JobRunner& jobs, std::function<void()> show_node_list)
@@ -48,6 +53,7 @@ TTimerForm::TTimerForm(QWidget* main_window, JobRunner& jobs, std::function<void
     setObjectName("TimerForm");
     setWindowTitle("Logger...");
     setModal(true);
+    set_time_source(nullptr);
 
     Label3 = named(new QLabel("Data-File", this), "Label3");
     EditFilename = named(new QLineEdit("EditFilename", this), "EditFilename");
@@ -97,6 +103,10 @@ TTimerForm::TTimerForm(QWidget* main_window, JobRunner& jobs, std::function<void
     connect(ButtonNewfile, &QPushButton::clicked, this, &TTimerForm::ButtonNewfileClick);
     connect(ButtonOpen, &QPushButton::clicked, this, &TTimerForm::ButtonOpenClick);
     connect(ButtonExit, &QPushButton::clicked, this, &TTimerForm::ButtonExitClick);
+}
+
+void TTimerForm::set_time_source(Clock* source) {
+    logger.time_source = source ? source : &wall_clock();
 }
 
 void TTimerForm::showEvent(QShowEvent* event) {
@@ -154,7 +164,7 @@ void TTimerForm::CheckBoxRunClick() {
 
 void TTimerForm::TimerLoggerTimer() {
     date_time now;
-    get_date_time(now);
+    get_date_time(now, *logger.time_source);
     const LoggerTick t = logger.tick(now);
     if (!t.new_second) return;
     LabelMsg->setText(QString::fromStdString(t.label));
@@ -182,7 +192,7 @@ void TTimerForm::ButtonWrHeaderClick() {
             Answer::Yes)
             return;
     }
-    write_csv_header(path, op_settings.csv_sep);
+    write_csv_header(path, op_settings.csv_sep, *logger.time_source);
 }
 
 void TTimerForm::ButtonNewfileClick() {
@@ -192,7 +202,7 @@ void TTimerForm::ButtonNewfileClick() {
         return;
     }
     const QString text = QString("Delete File '%1'?").arg(QString::fromStdString(path));
-    if (operator_dialogs().ask(this, QuestionKind::Confirmation, Buttons::OkCancel, text) !=
+    if (operator_dialogs().ask(this, QuestionKind::Destructive, Buttons::OkCancel, text) !=
         Answer::Ok)
         return;
     std::error_code ec;

@@ -29,6 +29,11 @@ class TTimerForm final : public QDialog {
 
     DataLogger logger; // interval_s and last_second live here
 
+    // The clock the logger reads its local time from: the wall clock unless
+    // a test installs another (nullptr restores it). Never the engine's
+    // clock, which on the simulated bus moves only while jobs run.
+    void set_time_source(Clock* source);
+
   protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

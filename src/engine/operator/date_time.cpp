@@ -8,7 +8,11 @@
 namespace selvane {
 
 void get_date_time(date_time& dt) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(clock().wall_time());
+    get_date_time(dt, clock());
+}
+
+void get_date_time(date_time& dt, Clock& source) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(source.wall_time());
     std::tm local{};
     localtime_r(&t, &local);
     dt.second = static_cast<unsigned>(local.tm_sec);

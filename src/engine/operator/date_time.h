@@ -8,6 +8,8 @@
 
 namespace selvane {
 
+class Clock;
+
 struct date_time {
     unsigned second;  // 0..59
     unsigned minute;  // 0..59
@@ -20,6 +22,8 @@ struct date_time {
 
 // The local time of the process clock.
 void get_date_time(date_time& dt);
+// The local time of the given clock.
+void get_date_time(date_time& dt, Clock& source);
 
 // Seconds from 1998-01-01 00:00:00 to dt, on the local clock, counting every
 // fourth year from 2000 as a leap year.
