@@ -5,6 +5,7 @@
 #include "engine/operator/settings.h"
 #include "ui/named.h"
 #include "ui/operator_dialogs.h"
+#include "ui/trend_form.h"
 #include "ui/ui_timing.h"
 
 #include <QCheckBox>
@@ -74,6 +75,8 @@ TTimerForm::TTimerForm(QWidget* main_window, JobRunner& jobs, std::function<void
     ButtonNewfile = make_button(this, "ButtonNewfile", "Delete File...");
     ButtonOpen = make_button(this, "ButtonOpen", "Open File...");
     ButtonExit = make_button(this, "ButtonExit", "Exit");
+    ButtonTrend = make_button(this, "ButtonTrend", "Trend...");
+    trend_ = new TTrendForm(this);
 
     TimerLogger = named(new QTimer(this), "TimerLogger");
     TimerLogger->setInterval(ui_timing.logger_ms);
@@ -90,6 +93,7 @@ TTimerForm::TTimerForm(QWidget* main_window, JobRunner& jobs, std::function<void
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {ButtonWrHeader, ButtonNewfile, ButtonOpen}) buttons->addWidget(b);
     buttons->addStretch(1);
+    buttons->addWidget(ButtonTrend);
     buttons->addWidget(ButtonExit);
     grid->addLayout(buttons, 3, 0, 1, 5);
     grid->setColumnStretch(3, 1);
@@ -103,6 +107,7 @@ TTimerForm::TTimerForm(QWidget* main_window, JobRunner& jobs, std::function<void
     connect(ButtonNewfile, &QPushButton::clicked, this, &TTimerForm::ButtonNewfileClick);
     connect(ButtonOpen, &QPushButton::clicked, this, &TTimerForm::ButtonOpenClick);
     connect(ButtonExit, &QPushButton::clicked, this, &TTimerForm::ButtonExitClick);
+    connect(ButtonTrend, &QPushButton::clicked, this, &TTimerForm::ButtonTrendClick);
 }
 
 void TTimerForm::set_time_source(Clock* source) {
@@ -158,20 +163,28 @@ void TTimerForm::CheckBoxRunClick() {
     } else {
         LabelMsg->setText("(Stopped)");
         TimerLogger->stop();
+        trend_->add_gap();
         set_running_look(false);
     }
 }
 
 void TTimerForm::TimerLoggerTimer() {
-    date_time now;
-    get_date_time(now, *logger.time_source);
+    const auto wall = logger.time_source->wall_time();
+    const date_time now = local_date_time(wall);
     const LoggerTick t = logger.tick(now);
     if (!t.new_second) return;
     LabelMsg->setText(QString::fromStdString(t.label));
     if (!t.due) return;
     // The progress dialog runs modally in here while this timer keeps
     // ticking; tick() holds back the next due second until the cycle ended.
-    logger.run_cycle(jobs_, file_name(), op_settings.csv_sep, now, show_node_list_);
+    std::vector<TrendReading> readings;
+    logger.run_cycle(jobs_, file_name(), op_settings.csv_sep, now, [&] {
+        readings = trend_readings(); // before the line marks the values as shown
+        if (show_node_list_) show_node_list_();
+    });
+    trend_->add_cycle(
+        std::chrono::duration_cast<std::chrono::milliseconds>(wall.time_since_epoch()).count(),
+        readings);
 }
 
 void TTimerForm::ButtonFileClick() {
@@ -222,6 +235,11 @@ void TTimerForm::ButtonOpenClick() {
 
 void TTimerForm::ButtonExitClick() {
     close();
+}
+
+void TTimerForm::ButtonTrendClick() {
+    trend_->show();
+    trend_->raise();
 }
 
 } // namespace selvane::ui

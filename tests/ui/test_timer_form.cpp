@@ -3,12 +3,17 @@
 #include "engine/operator/csv_log.h"
 #include "engine/operator/data_logger.h"
 #include "ui/timer_form.h"
+#include "ui/trend_form.h"
 
 #include <gmock/gmock.h>
 
+#include <QChartView>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
+#include <QLegendMarker>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QPushButton>
 #include <QTimer>
 
@@ -344,3 +349,67 @@ TEST_F(LoggerWindowTest, FileButtonOffersTheCurrentNameForSaving) {
 }
 
 } // namespace
+
+// The trend plots what the logging cycles measured: one line per node value,
+// one plot per unit. A failed cycle breaks the lines, a click on a legend
+// entry hides its line, and the plots can be saved as a picture.
+TEST_F(LoggerWindowTest, TrendShowsTheCyclesWithGapsAndSavesAPicture) {
+    open_windows(three_nodes());
+    click("BitBtnScan");
+    ui::TTrendForm* trend = windows->logger->trend();
+    const std::string png = (dir / "trend.png").string();
+    in_logger([&] {
+        type("EditFilename", QString::fromStdString(file));
+        type("EditIntervall", "60");
+        click("ButtonTrend");
+        EXPECT_TRUE(trend->isVisible());
+        click("CheckBoxRun");
+        auto cycle = [&](int minute) {
+            const size_t before = trend->history().cycles();
+            wall.set_wall_time(local(21, minute, 0));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return trend->history().cycles() > before; }, 2000))
+                << minute;
+        };
+        cycle(5);
+        driver->fail("FT_Write");
+        cycle(6);
+        driver->heal();
+        cycle(7);
+        dialogs.choose_file(QString::fromStdString(png));
+        click("ButtonSavePng");
+    });
+
+    // It closed with the logger; opened again it shows what was logged.
+    trend->show();
+    QApplication::processEvents();
+    auto* celsius = trend->findChild<QChartView*>("Plot \u00b0C");
+    auto* humidity = trend->findChild<QChartView*>("Plot %rH");
+    ASSERT_NE(celsius, nullptr);
+    ASSERT_NE(humidity, nullptr);
+    QStringList names;
+    const QList<QLegendMarker*> markers = celsius->chart()->legend()->markers();
+    for (QLegendMarker* m : markers)
+        if (m->isVisible()) names << m->label();
+    EXPECT_EQ(names, (QStringList{"[0101]", "[0102] oC", "[0103]"}));
+
+    int drawn = 0;
+    for (QAbstractSeries* s : celsius->chart()->series()) {
+        const QList<QPointF> points = static_cast<QLineSeries*>(s)->points();
+        if (points.isEmpty()) continue;
+        ++drawn;
+        // No line reaches from before the failed cycle to after it.
+        EXPECT_TRUE(points.front().x() == points.back().x()) << s->name().toStdString();
+    }
+    EXPECT_EQ(drawn, 6); // three lines, each in two pieces
+
+    QLegendMarker* first = markers.front();
+    emit first->clicked();
+    EXPECT_FALSE(first->series()->isVisible());
+    EXPECT_TRUE(first->isVisible()) << "the entry stays to bring the line back";
+    emit first->clicked();
+    EXPECT_TRUE(first->series()->isVisible());
+
+    QImage picture(QString::fromStdString(png));
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_GT(picture.height(), 400);
+}

@@ -12,7 +12,12 @@ void get_date_time(date_time& dt) {
 }
 
 void get_date_time(date_time& dt, Clock& source) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(source.wall_time());
+    dt = local_date_time(source.wall_time());
+}
+
+date_time local_date_time(std::chrono::system_clock::time_point when) {
+    date_time dt;
+    const std::time_t t = std::chrono::system_clock::to_time_t(when);
     std::tm local{};
     localtime_r(&t, &local);
     dt.second = static_cast<unsigned>(local.tm_sec);
@@ -22,6 +27,7 @@ void get_date_time(date_time& dt, Clock& source) {
     dt.month = static_cast<unsigned>(local.tm_mon + 1);
     dt.year = static_cast<unsigned>(local.tm_year + 1900);
     dt.weekday = static_cast<unsigned>(local.tm_wday + 1);
+    return dt;
 }
 
 uint32_t date_time_seconds(const date_time& dt) {

@@ -3,6 +3,7 @@
 // Local date and time as the data logger and the address dialog's file use
 // them, and the second count the logger's timing rests on.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -24,6 +25,8 @@ struct date_time {
 void get_date_time(date_time& dt);
 // The local time of the given clock.
 void get_date_time(date_time& dt, Clock& source);
+// The local time of a point in time.
+date_time local_date_time(std::chrono::system_clock::time_point t);
 
 // Seconds from 1998-01-01 00:00:00 to dt, on the local clock, counting every
 // fourth year from 2000 as a leap year.

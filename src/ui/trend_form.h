@@ -1,0 +1,81 @@
+#pragma once
+
+// The trend window of the data logger: the readings of the logged cycles
+// against time, one plot per unit, one line per node value. Clicking a
+// legend entry hides or shows its line; "Save PNG..." saves the plots.
+
+#include "engine/operator/trend_history.h"
+
+#include <QWidget>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class QChart;
+class QChartView;
+class QDateTimeAxis;
+class QLabel;
+class QLegendMarker;
+class QLineSeries;
+class QPushButton;
+class QValueAxis;
+class QVBoxLayout;
+
+namespace selvane::ui {
+
+class TTrendForm final : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit TTrendForm(QWidget* owner);
+
+    // One logging cycle; the plots follow at once while the window shows.
+    void add_cycle(int64_t time_ms, const std::vector<TrendReading>& readings);
+    // Logging stopped: the lines break here.
+    void add_gap();
+    // Draws every plot from the history.
+    void redraw();
+    // The plots as one picture; false when it could not be written.
+    bool save_png(const QString& path);
+
+    const TrendHistory& history() const { return history_; }
+
+    // A plot shows about this many points per line, whatever the window.
+    static constexpr size_t MAX_POINTS = 1200;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    // The line of one series: one QLineSeries per stretch without gaps; the
+    // first carries the legend entry, the others follow its colour.
+    struct Line {
+        std::vector<QLineSeries*> parts;
+        bool hidden = false;
+    };
+    struct Plot {
+        QChartView* view = nullptr;
+        QChart* chart = nullptr;
+        QDateTimeAxis* x = nullptr;
+        QValueAxis* y = nullptr;
+    };
+
+    Plot& plot_for(const std::string& unit);
+    Line& line_for(size_t series);
+    QLineSeries* new_part(Plot& plot, const Line& line, size_t series);
+    void draw_line(size_t series, double& lo, double& hi);
+    void legend_clicked(QLegendMarker* marker);
+    void ButtonSavePngClick();
+
+    TrendHistory history_;
+    std::map<std::string, Plot> plots_; // by unit
+    std::vector<Line> lines_;           // by series of the history
+    QVBoxLayout* plot_column_ = nullptr;
+    QWidget* plot_area_ = nullptr;
+    QLabel* LabelTrend = nullptr;
+    QPushButton* ButtonSavePng = nullptr;
+    QPushButton* ButtonClose = nullptr;
+};
+
+} // namespace selvane::ui
