@@ -17,6 +17,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -60,9 +62,11 @@ TTrendForm::TTrendForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     plot_area_ = named(new QWidget, "PlotArea");
     plot_column_ = new QVBoxLayout(plot_area_);
     plot_column_->addStretch(1);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(plot_area_);
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setWidget(plot_area_);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { draw_dirty_plots(); });
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -70,7 +74,7 @@ TTrendForm::TTrendForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     top->addWidget(ButtonSavePng);
     top->addWidget(ButtonClose);
     layout->addLayout(top);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(scroll_, 1);
     resize(760, 560);
 
     connect(ButtonSavePng, &QPushButton::clicked, this, &TTrendForm::ButtonSavePngClick);
@@ -140,47 +144,92 @@ QLineSeries* TTrendForm::new_part(Plot& plot, const Line& line, size_t series) {
     return part;
 }
 
-void TTrendForm::draw_line(size_t series, double& lo, double& hi) {
-    const TrendSeriesInfo& info = history_.series()[series];
-    Plot& plot = plot_for(info.unit);
+void TTrendForm::draw_line(size_t series, const std::vector<TrendSegment>& segments) {
+    Plot& plot = plot_for(history_.series()[series].unit);
     Line& line = line_for(series);
-    const std::vector<TrendSegment> segments = history_.segments(series, MAX_POINTS);
     const size_t parts = std::max<size_t>(segments.size(), 1); // the legend entry stays
     while (line.parts.size() < parts) line.parts.push_back(new_part(plot, line, series));
     for (size_t i = 0; i < line.parts.size(); ++i) {
         QLineSeries* part = line.parts[i];
         part->replace(i < segments.size() ? to_points(segments[i]) : QList<QPointF>{});
         // A reading between two gaps is a line of one point: show it as a dot.
-        part->setPointsVisible(part->count() == 1);
+        const bool dot = part->count() == 1;
+        if (part->pointsVisible() != dot) part->setPointsVisible(dot);
         if (i > 0) part->setVisible(!line.hidden && part->count() > 0);
-        if (line.hidden) continue;
-        for (const QPointF& p : part->points()) {
-            lo = std::min(lo, p.y());
-            hi = std::max(hi, p.y());
-        }
     }
     for (size_t i = 1; i < line.parts.size(); ++i)
         if (QLegendMarker* m = plot.chart->legend()->markers(line.parts[i]).value(0))
             m->setVisible(false);
 }
 
-void TTrendForm::redraw() {
-    if (history_.cycles() == 0) return;
-    QDateTime first = QDateTime::fromMSecsSinceEpoch(history_.time_ms(0));
-    QDateTime last = QDateTime::fromMSecsSinceEpoch(history_.time_ms(history_.cycles() - 1));
-    if (first == last) {
-        first = first.addSecs(-30);
-        last = last.addSecs(30);
+// The axes move in steps: a new range makes the chart recompute every line,
+// which a cycle should not cost each time.
+void TTrendForm::set_ranges(Plot& plot, double lo, double hi) {
+    constexpr int64_t step_ms = 5 * 60 * 1000;
+    const int64_t window_ms = std::chrono::milliseconds(history_.window()).count();
+    const int64_t end = (history_.time_ms(history_.cycles() - 1) / step_ms + 1) * step_ms;
+    const int64_t start = std::max(history_.time_ms(0) / step_ms * step_ms, end - window_ms);
+    const QDateTime from = QDateTime::fromMSecsSinceEpoch(start);
+    const QDateTime to = QDateTime::fromMSecsSinceEpoch(end);
+    if (plot.x->min() != from || plot.x->max() != to) plot.x->setRange(from, to);
+
+    if (lo > hi) return; // nothing to show yet
+    const double shown = plot.y->max() - plot.y->min();
+    const bool fits =
+        plot.y_set && lo >= plot.y->min() && hi <= plot.y->max() && (hi - lo) * 2 >= shown / 1.2;
+    if (fits) return;
+    const double margin = hi > lo ? (hi - lo) * 0.1 : std::max(std::fabs(hi) * 0.05, 1.0);
+    plot.y->setRange(lo - margin, hi + margin);
+    plot.y_set = true;
+}
+
+bool TTrendForm::in_view(const Plot& plot) const {
+    if (!plot.view->isVisible()) return false;
+    QWidget* viewport = scroll_->viewport();
+    const QRect at(plot.view->mapTo(viewport, QPoint(0, 0)), plot.view->size());
+    return at.intersects(viewport->rect());
+}
+
+void TTrendForm::draw_plot(const TrendGroup& group) {
+    Plot& plot = plot_for(group.unit);
+    std::vector<std::vector<TrendSegment>> lines;
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -lo;
+    for (size_t series : group.series) {
+        lines.push_back(history_.segments(series, MAX_POINTS));
+        if (line_for(series).hidden) continue;
+        for (const TrendSegment& segment : lines.back())
+            for (const TrendPoint& p : segment) {
+                lo = std::min(lo, p.value);
+                hi = std::max(hi, p.value);
+            }
     }
+    set_ranges(plot, lo, hi);
+    for (size_t i = 0; i < lines.size(); ++i) draw_line(group.series[i], lines[i]);
+    plot.dirty = false;
+}
+
+// With a day of readings in many lines, drawing is what a cycle costs the
+// interface thread: plots out of view wait until they are scrolled to.
+void TTrendForm::redraw(bool everything) {
+    if (history_.cycles() == 0) return;
+    bool new_plots = false;
     for (const TrendGroup& group : history_.groups()) {
-        double lo = std::numeric_limits<double>::infinity();
-        double hi = -lo;
-        for (size_t series : group.series) draw_line(series, lo, hi);
+        new_plots = new_plots || plots_.count(group.unit) == 0;
         Plot& plot = plot_for(group.unit);
-        plot.x->setRange(first, last);
-        if (lo > hi) continue; // nothing to show yet
-        const double margin = hi > lo ? (hi - lo) * 0.05 : std::max(std::fabs(hi) * 0.05, 1.0);
-        plot.y->setRange(lo - margin, hi + margin);
+        plot.dirty = true;
+        if (everything || in_view(plot)) draw_plot(group);
+    }
+    // A new plot is laid out only after this: draw it once it is in view.
+    if (new_plots && !everything) QTimer::singleShot(0, this, [this] { draw_dirty_plots(); });
+}
+
+void TTrendForm::draw_dirty_plots() {
+    if (history_.cycles() == 0) return;
+    for (const TrendGroup& group : history_.groups()) {
+        auto found = plots_.find(group.unit);
+        if (found != plots_.end() && found->second.dirty && in_view(found->second))
+            draw_plot(group);
     }
 }
 
@@ -200,8 +249,13 @@ void TTrendForm::legend_clicked(QLegendMarker* marker) {
     redraw();
 }
 
+void TTrendForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    QTimer::singleShot(0, this, [this] { draw_dirty_plots(); });
+}
+
 bool TTrendForm::save_png(const QString& path) {
-    redraw();
+    redraw(true);
     return plot_area_->grab().save(path, "PNG");
 }
 

@@ -19,6 +19,7 @@ class QLabel;
 class QLegendMarker;
 class QLineSeries;
 class QPushButton;
+class QScrollArea;
 class QValueAxis;
 class QVBoxLayout;
 
@@ -34,18 +35,20 @@ class TTrendForm final : public QWidget {
     void add_cycle(int64_t time_ms, const std::vector<TrendReading>& readings);
     // Logging stopped: the lines break here.
     void add_gap();
-    // Draws every plot from the history.
-    void redraw();
+    // Draws the plots from the history: those in view, or all of them. A
+    // plot out of view is drawn when it scrolls into view.
+    void redraw(bool everything = false);
     // The plots as one picture; false when it could not be written.
     bool save_png(const QString& path);
 
     const TrendHistory& history() const { return history_; }
 
     // A plot shows about this many points per line, whatever the window.
-    static constexpr size_t MAX_POINTS = 1200;
+    static constexpr size_t MAX_POINTS = 250;
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     // The line of one series: one QLineSeries per stretch without gaps; the
@@ -59,12 +62,18 @@ class TTrendForm final : public QWidget {
         QChart* chart = nullptr;
         QDateTimeAxis* x = nullptr;
         QValueAxis* y = nullptr;
+        bool dirty = true;  // the history changed since the plot was drawn
+        bool y_set = false; // the value axis has a range of the readings
     };
 
     Plot& plot_for(const std::string& unit);
     Line& line_for(size_t series);
     QLineSeries* new_part(Plot& plot, const Line& line, size_t series);
-    void draw_line(size_t series, double& lo, double& hi);
+    void draw_line(size_t series, const std::vector<TrendSegment>& segments);
+    void set_ranges(Plot& plot, double lo, double hi);
+    void draw_plot(const TrendGroup& group);
+    void draw_dirty_plots();
+    bool in_view(const Plot& plot) const;
     void legend_clicked(QLegendMarker* marker);
     void ButtonSavePngClick();
 
@@ -73,6 +82,7 @@ class TTrendForm final : public QWidget {
     std::vector<Line> lines_;           // by series of the history
     QVBoxLayout* plot_column_ = nullptr;
     QWidget* plot_area_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     QLabel* LabelTrend = nullptr;
     QPushButton* ButtonSavePng = nullptr;
     QPushButton* ButtonClose = nullptr;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -113,6 +114,32 @@ TEST(TrendHistoryTest, ThinnedLineKeepsGapEdgesAndTheNewest) {
     EXPECT_EQ(segs[0].back().value, 499);
     EXPECT_EQ(segs[1].front().value, 501);
     EXPECT_EQ(segs[1].back().value, 999);
+}
+
+// A line without gaps is thinned to the same cycles as one with gaps, so
+// both stay put while the window slides on.
+TEST(TrendHistoryTest, ThinningPicksTheSameCyclesWithAndWithoutGaps) {
+    TrendHistory h(std::chrono::seconds(1000), 5); // keeps the last 201 of 250 cycles
+    for (int i = 0; i < 250; ++i)
+        h.add_cycle(i * 5 * S, {reading(1, 0, "kg", i), reading(2, 0, "kg", i == 200 ? NONE : i)});
+    for (size_t max_points : {7u, 20u, 1000u}) {
+        SCOPED_TRACE(max_points);
+        const std::vector<TrendSegment> plain = h.segments(0, max_points);
+        const std::vector<TrendSegment> gapped = h.segments(1, max_points);
+        ASSERT_EQ(plain.size(), 1u);
+        ASSERT_EQ(gapped.size(), 2u);
+        // Apart from the gap and its edges, the same cycles.
+        auto values = [](const std::vector<TrendSegment>& segs) {
+            std::vector<double> out;
+            for (const TrendSegment& seg : segs)
+                for (const TrendPoint& p : seg)
+                    if (p.value < 199 || p.value > 201) out.push_back(p.value);
+            return out;
+        };
+        EXPECT_EQ(values(plain), values(gapped));
+        EXPECT_EQ(plain[0].front().value, 49);
+        EXPECT_EQ(plain[0].back().value, 249);
+    }
 }
 
 // Only the last window of hours is kept, and however long the logger runs

@@ -82,19 +82,20 @@ TrendHistory::TrendHistory(std::chrono::seconds window, int min_interval_s)
       times_(capacity_) {}
 
 size_t TrendHistory::series_index(const TrendReading& r) {
-    for (size_t s = 0; s < series_.size(); ++s) {
-        const TrendSeriesInfo& info = series_[s];
-        if (info.adr == r.adr && info.column == r.column && info.unit == r.unit) {
-            series_[s].label = r.label; // the description may have changed
-            return s;
-        }
+    const auto [it, added] = index_.try_emplace({r.adr, r.column, r.unit}, series_.size());
+    if (!added) {
+        series_[it->second].label = r.label; // the description may have changed
+        return it->second;
     }
     series_.push_back({r.adr, r.column, r.label, r.unit});
     values_.emplace_back(capacity_, MISSING);
+    missing_.push_back(count_ - 1); // every cycle before, but the one being added
     return series_.size() - 1;
 }
 
 void TrendHistory::drop_oldest() {
+    for (size_t s = 0; s < values_.size(); ++s)
+        if (std::isnan(values_[s][head_])) --missing_[s];
     head_ = (head_ + 1) % capacity_;
     --count_;
     ++first_number_;
@@ -110,6 +111,8 @@ void TrendHistory::add_cycle(int64_t time_ms, const std::vector<TrendReading>& r
         const size_t s = series_index(r);
         values_[s][at] = static_cast<float>(r.value);
     }
+    for (size_t s = 0; s < values_.size(); ++s)
+        if (std::isnan(values_[s][at])) ++missing_[s];
     const int64_t oldest_kept = time_ms - std::chrono::milliseconds(window_).count();
     while (count_ > 1 && times_[head_] < oldest_kept) drop_oldest();
 }
@@ -134,6 +137,21 @@ std::vector<TrendSegment> TrendHistory::segments(size_t series, size_t max_point
     std::vector<TrendSegment> out;
     const uint64_t stride =
         std::max<uint64_t>(1, (count_ + max_points - 1) / std::max<size_t>(max_points, 1));
+    if (missing_[series] == 0) {
+        // No gap: only the cycles on the stride and the newest.
+        if (count_ == 0) return {};
+        TrendSegment line;
+        line.reserve(count_ / stride + 2);
+        line.push_back({time_ms(0), value(series, 0)});
+        const size_t to_stride = static_cast<size_t>((stride - first_number_ % stride) % stride);
+        size_t last = 0;
+        for (size_t c = to_stride == 0 ? stride : to_stride; c < count_; c += stride) {
+            line.push_back({time_ms(c), value(series, c)});
+            last = c;
+        }
+        if (last != count_ - 1) line.push_back({time_ms(count_ - 1), value(series, count_ - 1)});
+        return {std::move(line)};
+    }
     bool open = false;
     for (size_t c = 0; c < count_; ++c) {
         const double v = value(series, c);

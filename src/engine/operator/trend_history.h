@@ -9,8 +9,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -87,7 +89,9 @@ class TrendHistory {
     size_t capacity_;
     std::vector<int64_t> times_;             // ring of the cycles' times
     std::vector<std::vector<float>> values_; // per series, a ring aligned with times_
+    std::vector<size_t> missing_;            // per series, the NaN values kept
     std::vector<TrendSeriesInfo> series_;
+    std::map<std::tuple<int, int, std::string>, size_t> index_; // (adr, column, unit) -> series
     size_t head_ = 0;
     size_t count_ = 0;
     uint64_t first_number_ = 0; // running number of the oldest kept cycle
