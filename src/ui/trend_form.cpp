@@ -7,8 +7,8 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QCoreApplication>
 #include <QDateTime>
-#include <QDateTimeAxis>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLegend>
@@ -38,11 +38,42 @@ QPushButton* make_button(QWidget* parent, const char* name, const char* caption)
     return b;
 }
 
-QList<QPointF> to_points(const TrendSegment& segment) {
+// Time runs along the plot back from the newest reading: in minutes while
+// the readings span up to two hours, else in hours; in whole steps, so the
+// axis moves seldom and its ticks fall on round numbers.
+struct TimeScale {
+    double unit_ms;
+    const char* label_format;
+    double length; // in units
+    double tick;   // in units
+};
+
+TimeScale time_scale(int64_t span_ms, std::chrono::seconds window) {
+    const double window_min = static_cast<double>(window.count()) / 60.0;
+    const double span_min = static_cast<double>(span_ms) / 60000.0;
+    static const double minute_ticks[] = {5, 10, 15, 30};
+    static const double hour_ticks[] = {1, 2, 3, 4, 6};
+    TimeScale scale{60000.0, "%.0f min", 0, 5};
+    const double* ticks = minute_ticks;
+    if (span_min < 120) {
+        scale.length = std::min(std::ceil((span_min + 0.001) / 15.0) * 15.0, window_min);
+    } else {
+        scale = {3600000.0, "%.0f h", 0, 1};
+        ticks = hour_ticks;
+        scale.length = std::min(std::ceil(span_min / 60.0 + 0.001), window_min / 60.0);
+    }
+    for (int i = 0; i < 5; ++i) {
+        scale.tick = ticks[i];
+        if (scale.length / scale.tick <= 8 || (ticks == minute_ticks && i == 3)) break;
+    }
+    return scale;
+}
+
+QList<QPointF> to_points(const TrendSegment& segment, int64_t newest_ms, double unit_ms) {
     QList<QPointF> points;
     points.reserve(static_cast<qsizetype>(segment.size()));
     for (const TrendPoint& p : segment)
-        points.append(QPointF(static_cast<double>(p.time_ms), p.value));
+        points.append(QPointF(static_cast<double>(p.time_ms - newest_ms) / unit_ms, p.value));
     return points;
 }
 
@@ -104,17 +135,17 @@ TTrendForm::Plot& TTrendForm::plot_for(const std::string& unit) {
     plot.chart = new QChart;
     plot.chart->setTitle(title);
     plot.chart->legend()->setAlignment(Qt::AlignRight);
-    plot.x = new QDateTimeAxis;
-    plot.x->setFormat("HH:mm");
-    plot.x->setTitleText("Time");
+    plot.x = new QValueAxis;
+    plot.x->setTickType(QValueAxis::TicksDynamic);
+    plot.x->setTickAnchor(0.0);
     plot.y = new QValueAxis;
     plot.y->setTitleText(title);
+    plot.view = new QChartView(plot.chart, plot_area_);
     plot.chart->addAxis(plot.x, Qt::AlignBottom);
     plot.chart->addAxis(plot.y, Qt::AlignLeft);
-    plot.view = new QChartView(plot.chart, plot_area_);
     plot.view->setObjectName("Plot " + title);
     plot.view->setRenderHint(QPainter::Antialiasing);
-    plot.view->setMinimumHeight(240);
+    plot.view->setMinimumHeight(320);
     plot_column_->insertWidget(plot_column_->count() - 1, plot.view);
     return plot;
 }
@@ -144,14 +175,16 @@ QLineSeries* TTrendForm::new_part(Plot& plot, const Line& line, size_t series) {
     return part;
 }
 
-void TTrendForm::draw_line(size_t series, const std::vector<TrendSegment>& segments) {
+void TTrendForm::draw_line(size_t series, const std::vector<TrendSegment>& segments, int64_t newest,
+                           double unit_ms) {
     Plot& plot = plot_for(history_.series()[series].unit);
     Line& line = line_for(series);
     const size_t parts = std::max<size_t>(segments.size(), 1); // the legend entry stays
     while (line.parts.size() < parts) line.parts.push_back(new_part(plot, line, series));
     for (size_t i = 0; i < line.parts.size(); ++i) {
         QLineSeries* part = line.parts[i];
-        part->replace(i < segments.size() ? to_points(segments[i]) : QList<QPointF>{});
+        part->replace(i < segments.size() ? to_points(segments[i], newest, unit_ms)
+                                          : QList<QPointF>{});
         // A reading between two gaps is a line of one point: show it as a dot.
         const bool dot = part->count() == 1;
         if (part->pointsVisible() != dot) part->setPointsVisible(dot);
@@ -165,13 +198,15 @@ void TTrendForm::draw_line(size_t series, const std::vector<TrendSegment>& segme
 // The axes move in steps: a new range makes the chart recompute every line,
 // which a cycle should not cost each time.
 void TTrendForm::set_ranges(Plot& plot, double lo, double hi) {
-    constexpr int64_t step_ms = 5 * 60 * 1000;
-    const int64_t window_ms = std::chrono::milliseconds(history_.window()).count();
-    const int64_t end = (history_.time_ms(history_.cycles() - 1) / step_ms + 1) * step_ms;
-    const int64_t start = std::max(history_.time_ms(0) / step_ms * step_ms, end - window_ms);
-    const QDateTime from = QDateTime::fromMSecsSinceEpoch(start);
-    const QDateTime to = QDateTime::fromMSecsSinceEpoch(end);
-    if (plot.x->min() != from || plot.x->max() != to) plot.x->setRange(from, to);
+    const int64_t newest = history_.time_ms(history_.cycles() - 1);
+    const TimeScale scale = time_scale(newest - history_.time_ms(0), history_.window());
+    if (plot.x->min() != -scale.length || plot.x->labelFormat() != scale.label_format) {
+        plot.x->setLabelFormat(scale.label_format);
+        plot.x->setRange(-scale.length, 0.0);
+        plot.x->setTickInterval(scale.tick);
+    }
+    const QString stamp = QDateTime::fromMSecsSinceEpoch(newest).toString("dd.MM.yyyy HH:mm:ss");
+    plot.x->setTitleText("Time before " + stamp);
 
     if (lo > hi) return; // nothing to show yet
     const double shown = plot.y->max() - plot.y->min();
@@ -196,6 +231,9 @@ void TTrendForm::draw_plot(const TrendGroup& group) {
     double lo = std::numeric_limits<double>::infinity();
     double hi = -lo;
     for (size_t series : group.series) {
+        // Attached before the axes get their range, so the axes lay out for it.
+        Line& line = line_for(series);
+        if (line.parts.empty()) line.parts.push_back(new_part(plot, line, series));
         lines.push_back(history_.segments(series, MAX_POINTS));
         if (line_for(series).hidden) continue;
         for (const TrendSegment& segment : lines.back())
@@ -205,7 +243,9 @@ void TTrendForm::draw_plot(const TrendGroup& group) {
             }
     }
     set_ranges(plot, lo, hi);
-    for (size_t i = 0; i < lines.size(); ++i) draw_line(group.series[i], lines[i]);
+    const int64_t newest = history_.time_ms(history_.cycles() - 1);
+    const double unit_ms = time_scale(newest - history_.time_ms(0), history_.window()).unit_ms;
+    for (size_t i = 0; i < lines.size(); ++i) draw_line(group.series[i], lines[i], newest, unit_ms);
     plot.dirty = false;
 }
 
@@ -256,6 +296,8 @@ void TTrendForm::resizeEvent(QResizeEvent* event) {
 
 bool TTrendForm::save_png(const QString& path) {
     redraw(true);
+    // The charts lay out their new texts on posted events: take them first.
+    QCoreApplication::sendPostedEvents();
     return plot_area_->grab().save(path, "PNG");
 }
 

@@ -14,7 +14,6 @@
 
 class QChart;
 class QChartView;
-class QDateTimeAxis;
 class QLabel;
 class QLegendMarker;
 class QLineSeries;
@@ -60,7 +59,7 @@ class TTrendForm final : public QWidget {
     struct Plot {
         QChartView* view = nullptr;
         QChart* chart = nullptr;
-        QDateTimeAxis* x = nullptr;
+        QValueAxis* x = nullptr; // hours before the newest reading
         QValueAxis* y = nullptr;
         bool dirty = true;  // the history changed since the plot was drawn
         bool y_set = false; // the value axis has a range of the readings
@@ -69,7 +68,8 @@ class TTrendForm final : public QWidget {
     Plot& plot_for(const std::string& unit);
     Line& line_for(size_t series);
     QLineSeries* new_part(Plot& plot, const Line& line, size_t series);
-    void draw_line(size_t series, const std::vector<TrendSegment>& segments);
+    void draw_line(size_t series, const std::vector<TrendSegment>& segments, int64_t newest,
+                   double unit_ms);
     void set_ranges(Plot& plot, double lo, double hi);
     void draw_plot(const TrendGroup& group);
     void draw_dirty_plots();
