@@ -4,6 +4,7 @@
 #include "ui/named.h"
 #include "ui/operator_dialogs.h"
 #include "ui/text_codec.h"
+#include "ui/window_placement.h"
 
 #include <QChart>
 #include <QChartView>
@@ -114,6 +115,7 @@ TTrendForm::TTrendForm(QWidget* owner) : QWidget(owner, Qt::Window) {
 
 void TTrendForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    keep_on_screen(this);
     redraw(); // cycles logged while the window was closed
 }
 

@@ -1,5 +1,6 @@
 #include "ui/window_placement.h"
 
+#include "sim/sim_config.h"
 #include "ui_test.h"
 
 #include <QListWidget>
@@ -71,13 +72,23 @@ TEST_F(MainWindowLookTest, OuterSizeStaysAtLeast500By600) {
     EXPECT_GE(main().frameGeometry().height(), 600);
 }
 
-// A long node line further down the list can be scrolled to.
+// After "Scan all..." and "Measure all ..." on the demo bus every node line
+// keeps its whole width and the list scrolls to the end of the longest.
 TEST_F(MainWindowLookTest, NodeListScrollsToTheEndOfItsLongestLine) {
-    start_windows({});
-    auto* list = find<QListWidget>("ListBoxNodes");
-    list->addItem("short");
-    list->addItem(QString(400, 'x'));
+    sim::SimBusConfig config = sim::load_sim_config(SELVANE_SOURCE_DIR "/examples/demo-bus.json");
+    config.pace = 0;
+    start_windows(config, {"-mVELDORN"});
+    click("BitBtnScanAll");
+    click("BitBtnMeasureAll");
+    click("CheckBoxSystem");
     QApplication::processEvents();
+    auto* list = find<QListWidget>("ListBoxNodes");
+    for (int i = 0; i < list->count(); ++i) {
+        const QString text = list->item(i)->text();
+        EXPECT_GE(list->visualItemRect(list->item(i)).width(),
+                  list->fontMetrics().horizontalAdvance(text))
+            << text.toStdString();
+    }
     EXPECT_GT(list->horizontalScrollBar()->maximum(), 0);
 }
 
