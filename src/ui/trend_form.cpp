@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -78,16 +79,16 @@ QList<QPointF> to_points(const TrendSegment& segment, int64_t newest_ms, double 
     return points;
 }
 
-QString hours_text(std::chrono::seconds window) {
-    return QString("Readings of the last %1 h").arg(window.count() / 3600.0, 0, 'g', 3);
-}
-
 } // namespace
 
 TTrendForm::TTrendForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     setObjectName("TrendForm");
     setWindowTitle("Logger Trend");
-    LabelTrend = named(new QLabel(hours_text(history_.window()), this), "LabelTrend");
+    LabelTrend = named(new QLabel("Readings of the last", this), "LabelTrend");
+    SpinHours = named(new QSpinBox(this), "SpinHours");
+    SpinHours->setRange(1, MAX_HOURS);
+    SpinHours->setSuffix(" h");
+    SpinHours->setValue(static_cast<int>(history_.window().count() / 3600));
     ButtonSavePng = make_button(this, "ButtonSavePng", "Save PNG...");
     ButtonClose = make_button(this, "ButtonClose", "Close");
 
@@ -102,13 +103,19 @@ TTrendForm::TTrendForm(QWidget* owner) : QWidget(owner, Qt::Window) {
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    top->addWidget(LabelTrend, 1);
+    top->addWidget(LabelTrend);
+    top->addWidget(SpinHours);
+    top->addStretch(1);
     top->addWidget(ButtonSavePng);
     top->addWidget(ButtonClose);
     layout->addLayout(top);
     layout->addWidget(scroll_, 1);
     resize(760, 560);
 
+    connect(SpinHours, &QSpinBox::valueChanged, this, [this](int hours) {
+        history_.set_window(std::chrono::hours(hours));
+        redraw();
+    });
     connect(ButtonSavePng, &QPushButton::clicked, this, &TTrendForm::ButtonSavePngClick);
     connect(ButtonClose, &QPushButton::clicked, this, &QWidget::close);
 }

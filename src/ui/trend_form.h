@@ -19,6 +19,7 @@ class QLegendMarker;
 class QLineSeries;
 class QPushButton;
 class QScrollArea;
+class QSpinBox;
 class QValueAxis;
 class QVBoxLayout;
 
@@ -44,6 +45,8 @@ class TTrendForm final : public QWidget {
 
     // A plot shows about this many points per line, whatever the window.
     static constexpr size_t MAX_POINTS = 250;
+    // The longest window the operator can choose; it bounds the memory.
+    static constexpr int MAX_HOURS = 72;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -84,6 +87,7 @@ class TTrendForm final : public QWidget {
     QWidget* plot_area_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QLabel* LabelTrend = nullptr;
+    QSpinBox* SpinHours = nullptr;
     QPushButton* ButtonSavePng = nullptr;
     QPushButton* ButtonClose = nullptr;
 };

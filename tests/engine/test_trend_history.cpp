@@ -159,4 +159,23 @@ TEST(TrendHistoryTest, KeepsTheLastWindowInRingsOfFixedSize) {
     EXPECT_EQ(h.capacity(), capacity);
 }
 
+// A shorter window drops what falls outside it; a longer one keeps all and
+// grows its rings.
+TEST(TrendHistoryTest, ChangingTheWindowKeepsTheNewestCycles) {
+    TrendHistory h(std::chrono::hours(2), 5);
+    for (int i = 0; i < 1440; ++i)
+        h.add_cycle(i * 5 * S, {reading(1, 0, "kg", i % 7 == 0 ? NONE : i)});
+    h.set_window(std::chrono::hours(1));
+    EXPECT_EQ(h.cycles(), 721u);
+    EXPECT_EQ(h.time_ms(0), 719 * 5 * S);
+    EXPECT_EQ(h.value(0, 1), 720);
+    const size_t pieces = h.segments(0, 100000).size();
+    EXPECT_EQ(pieces, 104u); // a gap every 7th cycle, after the shift too
+
+    h.set_window(std::chrono::hours(3));
+    EXPECT_EQ(h.capacity(), 3 * 720u + 2);
+    for (int i = 1440; i < 3000; ++i) h.add_cycle(i * 5 * S, {reading(1, 0, "kg", i)});
+    EXPECT_EQ(h.time_ms(0), (2999 - 2160) * 5 * S);
+}
+
 } // namespace

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <ctime>
@@ -412,4 +413,11 @@ TEST_F(LoggerWindowTest, TrendShowsTheCyclesWithGapsAndSavesAPicture) {
     QImage picture(QString::fromStdString(png));
     EXPECT_FALSE(picture.isNull());
     EXPECT_GT(picture.height(), 400);
+    // The window of hours kept: 24 unless the operator chooses another.
+    auto* hours = trend->findChild<QSpinBox*>("SpinHours");
+    ASSERT_NE(hours, nullptr);
+    EXPECT_EQ(hours->value(), 24);
+    hours->setValue(2);
+    EXPECT_EQ(trend->history().window(), std::chrono::hours(2));
+    EXPECT_EQ(trend->history().cycles(), 4u); // three cycles and the stop
 }

@@ -76,10 +76,48 @@ std::vector<TrendReading> trend_readings() {
     return readings;
 }
 
+namespace {
+
+size_t ring_size(std::chrono::seconds window, int min_interval_s) {
+    return static_cast<size_t>(window.count() / std::max(min_interval_s, 1)) + 2;
+}
+
+} // namespace
+
 TrendHistory::TrendHistory(std::chrono::seconds window, int min_interval_s)
-    : window_(window),
-      capacity_(static_cast<size_t>(window.count() / std::max(min_interval_s, 1)) + 2),
-      times_(capacity_) {}
+    : window_(window), min_interval_s_(min_interval_s),
+      capacity_(ring_size(window, min_interval_s)), times_(capacity_) {}
+
+void TrendHistory::set_window(std::chrono::seconds window) {
+    const size_t capacity = ring_size(window, min_interval_s_);
+    const size_t keep = std::min(count_, capacity);
+    const size_t skip = count_ - keep;
+    std::vector<int64_t> times(capacity);
+    for (size_t c = 0; c < keep; ++c) times[c] = time_ms(skip + c);
+    for (auto& ring : values_) {
+        std::vector<float> kept(capacity, MISSING);
+        for (size_t c = 0; c < keep; ++c) kept[c] = ring[slot(skip + c)];
+        ring = std::move(kept);
+    }
+    // The missing counts cover the kept cycles only.
+    for (size_t s = 0; s < values_.size(); ++s) {
+        missing_[s] = 0;
+        for (size_t c = 0; c < keep; ++c) missing_[s] += std::isnan(values_[s][c]) ? 1 : 0;
+    }
+    times_ = std::move(times);
+    window_ = window;
+    capacity_ = capacity;
+    head_ = 0;
+    count_ = keep;
+    first_number_ += skip;
+    trim_to_window();
+}
+
+void TrendHistory::trim_to_window() {
+    if (count_ == 0) return;
+    const int64_t oldest_kept = time_ms(count_ - 1) - std::chrono::milliseconds(window_).count();
+    while (count_ > 1 && times_[head_] < oldest_kept) drop_oldest();
+}
 
 size_t TrendHistory::series_index(const TrendReading& r) {
     const auto [it, added] = index_.try_emplace({r.adr, r.column, r.unit}, series_.size());
@@ -113,8 +151,7 @@ void TrendHistory::add_cycle(int64_t time_ms, const std::vector<TrendReading>& r
     }
     for (size_t s = 0; s < values_.size(); ++s)
         if (std::isnan(values_[s][at])) ++missing_[s];
-    const int64_t oldest_kept = time_ms - std::chrono::milliseconds(window_).count();
-    while (count_ > 1 && times_[head_] < oldest_kept) drop_oldest();
+    trim_to_window();
 }
 
 void TrendHistory::add_gap() {

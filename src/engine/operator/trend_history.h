@@ -61,6 +61,10 @@ class TrendHistory {
     explicit TrendHistory(std::chrono::seconds window = std::chrono::hours(24),
                           int min_interval_s = LOGGER_MIN_INTERVAL);
 
+    // Keeps the last window from now on; the cycles already kept stay as far
+    // as they fall inside it.
+    void set_window(std::chrono::seconds window);
+
     // One logging cycle. A known series missing from readings reads NaN.
     void add_cycle(int64_t time_ms, const std::vector<TrendReading>& readings);
     // Breaks every line (logging stopped): the next cycle starts new lines.
@@ -85,7 +89,10 @@ class TrendHistory {
     size_t series_index(const TrendReading& r);
     void drop_oldest();
 
+    void trim_to_window();
+
     std::chrono::seconds window_;
+    int min_interval_s_;
     size_t capacity_;
     std::vector<int64_t> times_;             // ring of the cycles' times
     std::vector<std::vector<float>> values_; // per series, a ring aligned with times_
