@@ -16,6 +16,14 @@ bool on_interface_thread() {
 
 GuiReportSink* installed = nullptr;
 
+// The window the operator works in. Right after a file dialog closes the
+// window system may not have handed the activation back yet; the modal
+// dialog that opened it is still the one in front.
+QWidget* active_window() {
+    if (QWidget* w = QApplication::activeWindow()) return w;
+    return QApplication::activeModalWidget();
+}
+
 } // namespace
 
 GuiReportSink* gui_report_sink() {
@@ -28,7 +36,7 @@ void set_gui_report_sink(GuiReportSink* sink) {
 }
 
 bool GuiReportSink::has_active_window() {
-    return on_interface_thread() && QApplication::activeWindow() != nullptr;
+    return on_interface_thread() && active_window() != nullptr;
 }
 
 void GuiReportSink::show_box(const Pending& report, QWidget* owner) {
@@ -38,7 +46,7 @@ void GuiReportSink::show_box(const Pending& report, QWidget* owner) {
 
 void GuiReportSink::show(int level, const std::string& caption, const std::string& text) {
     if (on_interface_thread()) {
-        show_box({level, caption, text}, QApplication::activeWindow());
+        show_box({level, caption, text}, active_window());
         return;
     }
     std::unique_lock lock(mutex_);

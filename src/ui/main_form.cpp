@@ -10,6 +10,7 @@
 #include "ui/list_style.h"
 #include "ui/text_codec.h"
 #include "ui/ui_timing.h"
+#include "ui/window_placement.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -24,6 +25,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace selvane::ui {
 
@@ -92,7 +95,8 @@ TMain::~TMain() {
 
 void TMain::build_controls() {
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(build_button_column());
+    button_column_ = build_button_column();
+    layout->addWidget(button_column_);
     layout->addWidget(build_lists(), 1);
 
     TimerTerminal = new QTimer(this);
@@ -177,6 +181,9 @@ QWidget* TMain::build_lists() {
     LabelNodes = new QLabel("Nodes:", right);
     LabelNodes->setObjectName("LabelNodes");
     ListBoxNodes = make_list(right, "ListBoxNodes", "background-color: #c0dcc0; color: black;");
+    // Node lines differ in length: with uniform sizes the first line would set
+    // the scroll range and longer ones would be cut off.
+    ListBoxNodes->setUniformItemSizes(false);
     LabelTerminal = new QLabel("Terminal", right);
     LabelTerminal->setObjectName("LabelTerminal");
     ListBoxTerminal =
@@ -226,8 +233,19 @@ void TMain::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!shown_) {
         shown_ = true;
+        fit_to_screen();
         FormShow();
     }
+}
+
+// The frame is known only once the window shows: the outer size must not go
+// below its minimum whatever the window system's borders, and a screen
+// smaller than the window (or scaled up) must not hide the title bar.
+void TMain::fit_to_screen() {
+    const QSize margins = frameGeometry().size() - geometry().size();
+    setMinimumSize(std::max(minimumWidth(), MAIN_MIN_FRAME_W - margins.width()),
+                   std::max(minimumHeight(), MAIN_MIN_FRAME_H - margins.height()));
+    keep_on_screen(this, {MAIN_MIN_FRAME_W, MAIN_MIN_FRAME_H});
 }
 
 void TMain::FormShow() {

@@ -88,6 +88,7 @@ class TMain final : public QWidget, public JobRunner {
     void copy_line(const QString& text);
 
     void FormShow();
+    void fit_to_screen();
     void FormClose();
     void ButtonScanClick();
     void BitBtnScanAllClick();
@@ -128,7 +129,8 @@ class TMain final : public QWidget, public JobRunner {
     MainWindowLinks links_;
     bool engine_started_ = false;
     bool shown_ = false;
-    bool node_mouse_down_ = false; // a mouse press on the node list is being handled
+    QWidget* button_column_ = nullptr; // the clipboard window keeps clear of it
+    bool node_mouse_down_ = false;     // a mouse press on the node list is being handled
 };
 
 } // namespace selvane::ui

@@ -16,6 +16,7 @@
 #include "ui/setup_form.h"
 #include "ui/tarn_clipboard.h"
 #include "ui/timer_form.h"
+#include "ui/window_placement.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -128,6 +129,7 @@ void TMain::copy_line(const QString& text) {
     if (line.isEmpty()) return;
     if (!clip_shown) {
         clip_shown = true;
+        place_clipboard(links_.clipboard, this, button_column_);
         links_.clipboard->show();
     }
     links_.clipboard->append_line(line);

@@ -75,8 +75,11 @@ Answer QtOperatorDialogs::ask(QWidget* owner, QuestionKind kind, Buttons buttons
     for (Answer answer : button_row(buttons))
         made.emplace_back(box.addButton(button_text(answer), QMessageBox::ActionRole), answer);
     Answer negative = buttons == Buttons::NoOk ? Answer::No : Answer::Cancel;
-    for (auto& [b, answer] : made)
-        if (answer == negative) box.setEscapeButton(b);
+    for (auto& [b, answer] : made) {
+        if (answer != negative) continue;
+        box.setEscapeButton(b);
+        if (kind == QuestionKind::Destructive) box.setDefaultButton(static_cast<QPushButton*>(b));
+    }
     box.exec();
     for (auto& [b, answer] : made)
         if (box.clickedButton() == b) return answer;

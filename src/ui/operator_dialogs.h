@@ -16,8 +16,11 @@ namespace selvane::ui {
 enum class Buttons { NoOk, YesCancel, OkCancel, CancelRetry };
 enum class Answer { No, Ok, Yes, Cancel, Retry };
 // A confirmation carries a question icon, an error question a stop icon; an
-// information question is captioned "Question" and carries the information icon.
-enum class QuestionKind { Confirmation, Error, Information };
+// information question is captioned "Question" and carries the information
+// icon. A destructive confirmation (its positive answer destroys data) looks
+// like a confirmation but has its negative answer as the default button, so
+// Return keeps the data.
+enum class QuestionKind { Confirmation, Error, Information, Destructive };
 
 struct SaveFileRequest {
     QString file;    // the name the dialog starts with

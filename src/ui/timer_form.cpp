@@ -5,6 +5,7 @@
 #include "engine/operator/settings.h"
 #include "ui/named.h"
 #include "ui/operator_dialogs.h"
+#include "ui/trend_form.h"
 #include "ui/ui_timing.h"
 
 #include <QCheckBox>
@@ -41,6 +42,11 @@ void lock_edit(QLineEdit* edit, bool locked) {
     }
 }
 
+Clock& wall_clock() {
+    static RealClock real;
+    return real;
+}
+
 } // namespace
 
 TTimerForm::TTimerForm(QWidget* main_window, JobRunner& jobs, std::function<void()> show_node_list)
@@ -48,6 +54,7 @@ TTimerForm::TTimerForm(QWidget* main_window, JobRunner& jobs, std::function<void
     setObjectName("TimerForm");
     setWindowTitle("Logger...");
     setModal(true);
+    set_time_source(nullptr);
 
     Label3 = named(new QLabel("Data-File", this), "Label3");
     EditFilename = named(new QLineEdit("EditFilename", this), "EditFilename");
@@ -68,6 +75,8 @@ TTimerForm::TTimerForm(QWidget* main_window, JobRunner& jobs, std::function<void
     ButtonNewfile = make_button(this, "ButtonNewfile", "Delete File...");
     ButtonOpen = make_button(this, "ButtonOpen", "Open File...");
     ButtonExit = make_button(this, "ButtonExit", "Exit");
+    ButtonTrend = make_button(this, "ButtonTrend", "Trend...");
+    trend_ = new TTrendForm(this);
 
     TimerLogger = named(new QTimer(this), "TimerLogger");
     TimerLogger->setInterval(ui_timing.logger_ms);
@@ -84,6 +93,7 @@ TTimerForm::TTimerForm(QWidget* main_window, JobRunner& jobs, std::function<void
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {ButtonWrHeader, ButtonNewfile, ButtonOpen}) buttons->addWidget(b);
     buttons->addStretch(1);
+    buttons->addWidget(ButtonTrend);
     buttons->addWidget(ButtonExit);
     grid->addLayout(buttons, 3, 0, 1, 5);
     grid->setColumnStretch(3, 1);
@@ -97,6 +107,11 @@ TTimerForm::TTimerForm(QWidget* main_window, JobRunner& jobs, std::function<void
     connect(ButtonNewfile, &QPushButton::clicked, this, &TTimerForm::ButtonNewfileClick);
     connect(ButtonOpen, &QPushButton::clicked, this, &TTimerForm::ButtonOpenClick);
     connect(ButtonExit, &QPushButton::clicked, this, &TTimerForm::ButtonExitClick);
+    connect(ButtonTrend, &QPushButton::clicked, this, &TTimerForm::ButtonTrendClick);
+}
+
+void TTimerForm::set_time_source(Clock* source) {
+    logger.time_source = source ? source : &wall_clock();
 }
 
 void TTimerForm::showEvent(QShowEvent* event) {
@@ -148,20 +163,28 @@ void TTimerForm::CheckBoxRunClick() {
     } else {
         LabelMsg->setText("(Stopped)");
         TimerLogger->stop();
+        trend_->add_gap();
         set_running_look(false);
     }
 }
 
 void TTimerForm::TimerLoggerTimer() {
-    date_time now;
-    get_date_time(now);
+    const auto wall = logger.time_source->wall_time();
+    const date_time now = local_date_time(wall);
     const LoggerTick t = logger.tick(now);
     if (!t.new_second) return;
     LabelMsg->setText(QString::fromStdString(t.label));
     if (!t.due) return;
     // The progress dialog runs modally in here while this timer keeps
     // ticking; tick() holds back the next due second until the cycle ended.
-    logger.run_cycle(jobs_, file_name(), op_settings.csv_sep, now, show_node_list_);
+    std::vector<TrendReading> readings;
+    logger.run_cycle(jobs_, file_name(), op_settings.csv_sep, now, [&] {
+        readings = trend_readings(); // before the line marks the values as shown
+        if (show_node_list_) show_node_list_();
+    });
+    trend_->add_cycle(
+        std::chrono::duration_cast<std::chrono::milliseconds>(wall.time_since_epoch()).count(),
+        readings);
 }
 
 void TTimerForm::ButtonFileClick() {
@@ -182,7 +205,7 @@ void TTimerForm::ButtonWrHeaderClick() {
             Answer::Yes)
             return;
     }
-    write_csv_header(path, op_settings.csv_sep);
+    write_csv_header(path, op_settings.csv_sep, *logger.time_source);
 }
 
 void TTimerForm::ButtonNewfileClick() {
@@ -192,7 +215,7 @@ void TTimerForm::ButtonNewfileClick() {
         return;
     }
     const QString text = QString("Delete File '%1'?").arg(QString::fromStdString(path));
-    if (operator_dialogs().ask(this, QuestionKind::Confirmation, Buttons::OkCancel, text) !=
+    if (operator_dialogs().ask(this, QuestionKind::Destructive, Buttons::OkCancel, text) !=
         Answer::Ok)
         return;
     std::error_code ec;
@@ -212,6 +235,11 @@ void TTimerForm::ButtonOpenClick() {
 
 void TTimerForm::ButtonExitClick() {
     close();
+}
+
+void TTimerForm::ButtonTrendClick() {
+    trend_->show();
+    trend_->raise();
 }
 
 } // namespace selvane::ui

@@ -19,6 +19,8 @@ class QTimer;
 
 namespace selvane::ui {
 
+class TTrendForm;
+
 class TTimerForm final : public QDialog {
     Q_OBJECT
 
@@ -28,6 +30,14 @@ class TTimerForm final : public QDialog {
     TTimerForm(QWidget* main_window, JobRunner& jobs, std::function<void()> show_node_list);
 
     DataLogger logger; // interval_s and last_second live here
+
+    // The clock the logger reads its local time from: the wall clock unless
+    // a test installs another (nullptr restores it). Never the engine's
+    // clock, which on the simulated bus moves only while jobs run.
+    void set_time_source(Clock* source);
+
+    // The trend of the logged readings ("Trend..."), a window of its own.
+    TTrendForm* trend() const { return trend_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -43,6 +53,7 @@ class TTimerForm final : public QDialog {
     void ButtonNewfileClick();
     void ButtonOpenClick();
     void ButtonExitClick();
+    void ButtonTrendClick();
     void set_running_look(bool running);
     std::string file_name() const;
 
@@ -58,10 +69,12 @@ class TTimerForm final : public QDialog {
     QPushButton* ButtonNewfile;
     QPushButton* ButtonOpen;
     QPushButton* ButtonExit;
+    QPushButton* ButtonTrend;
     QTimer* TimerLogger;
 
     JobRunner& jobs_;
     std::function<void()> show_node_list_;
+    TTrendForm* trend_;
 };
 
 } // namespace selvane::ui

@@ -2,6 +2,7 @@
 #include "ui_test.h"
 
 #include <QPushButton>
+#include <QTimer>
 
 namespace selvane::test {
 namespace {
@@ -46,6 +47,25 @@ TEST_F(ReportBoxTest, AReportFromAnActiveWindowIsOwnedByIt) {
     EXPECT_EQ(box.caption, "Warning");
     EXPECT_EQ(box.text, "careful 1");
     EXPECT_TRUE(box.had_owner);
+}
+
+// Return answers a real question with its default button: where OK would
+// destroy data, that is Cancel.
+TEST_F(ReportBoxTest, ReturnOnADestructiveQuestionKeepsTheData) {
+    ui::QtOperatorDialogs real;
+    const struct {
+        ui::QuestionKind kind;
+        ui::Answer on_return;
+    } cases[] = {{ui::QuestionKind::Destructive, ui::Answer::Cancel},
+                 {ui::QuestionKind::Confirmation, ui::Answer::Ok}};
+    for (const auto& c : cases) {
+        QTimer::singleShot(0, [] {
+            if (QWidget* box = QApplication::activeModalWidget())
+                QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+        });
+        EXPECT_EQ(real.ask(nullptr, c.kind, ui::Buttons::OkCancel, "Delete File 'x'?"),
+                  c.on_return);
+    }
 }
 
 TEST_F(ReportBoxTest, FatalEndsTheProgramAfterTheBox) {

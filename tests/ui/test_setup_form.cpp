@@ -87,6 +87,8 @@ TEST_F(SetupWindowTest, ReportAfterMeasureAllIsWrittenWhereTheOperatorChose) {
     fs::create_directory(dir / "sub");
     dialogs.cancel_file();
     dialogs.choose_file(QString::fromStdString(chosen.string()));
+    // A closing file dialog can leave no active window behind for a moment.
+    dialogs.on_save_file = [] { QApplication::setActiveWindow(nullptr); };
     in_setup([&] {
         click("BtnReport");
         click("BtnReport");
@@ -101,6 +103,8 @@ TEST_F(SetupWindowTest, ReportAfterMeasureAllIsWrittenWhereTheOperatorChose) {
     EXPECT_TRUE(shown[0].had_owner);
     EXPECT_EQ(shown[1].kind, ui::ShownBox::Report);
     EXPECT_EQ(shown[1].text, "Report canceled");
+    EXPECT_EQ(shown[1].caption, "Info"); // the setup dialog still owns the box
+    EXPECT_TRUE(shown[1].had_owner);
     EXPECT_EQ(shown[2].kind, ui::ShownBox::SaveFile);
     EXPECT_FALSE(fs::exists(proposed));
 

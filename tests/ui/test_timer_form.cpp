@@ -3,13 +3,19 @@
 #include "engine/operator/csv_log.h"
 #include "engine/operator/data_logger.h"
 #include "ui/timer_form.h"
+#include "ui/trend_form.h"
 
 #include <gmock/gmock.h>
 
+#include <QChartView>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
+#include <QLegendMarker>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <ctime>
@@ -23,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// 7 December 2026, local time, as the logger reads the clock.
+// 7 December 2026, local time, as the logger reads its clock.
 std::chrono::system_clock::time_point local(int hour, int minute, int second) {
     std::tm t{};
     t.tm_year = 2026 - 1900;
@@ -50,6 +56,13 @@ class LoggerWindowTest : public UiTest {
         config.nodes[1].raw = {{0x90, 0x65, 0x30, 0x75}};   // 26000 / 30000
         config.nodes[2].raw = {{0x10, 0x27}};               // 10000 counts
         return config;
+    }
+
+    // The windows with the logger on a local clock of the test's own, apart
+    // from the virtual clock the bus runs on.
+    void open_windows(const sim::SimBusConfig& config) {
+        start_windows(config);
+        windows->logger->set_time_source(&wall);
     }
 
     // The logger opened directly, without a bus job before it.
@@ -79,32 +92,35 @@ class LoggerWindowTest : public UiTest {
     bool running() { return ctl<QCheckBox>("CheckBoxRun")->isChecked(); }
     bool timer_active() { return ctl<QTimer>("TimerLogger")->isActive(); }
 
+    VirtualClock wall;
     TempDir dir;
     std::string file = (dir / "log.csv").string();
 };
 
 // The whole way: "Log data..." completes the nodes' data and opens the
-// logger, which measures at every due second while the box is checked.
+// logger, which measures at every due second of its local clock while the
+// box is checked, whatever time the bus's clock shows.
 TEST_F(LoggerWindowTest, DueSecondsMeasureAllNodesAndAppendToTheFile) {
-    start_windows(three_nodes());
+    open_windows(three_nodes());
+    clock.set_wall_time(local(3, 0, 0));
     click("BitBtnScan");
     in_logger([&] {
         type("EditFilename", QString::fromStdString(file));
         type("EditIntervall", "60");
-        clock.set_wall_time(local(21, 4, 58));
+        wall.set_wall_time(local(21, 4, 58));
         click("CheckBoxRun");
         ASSERT_TRUE(running());
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return label() == "07.12.2026 21:04:58 Next Measure in 2 sec..."; }, 1000));
         EXPECT_FALSE(fs::exists(file));
 
-        clock.set_wall_time(local(21, 5, 0));
+        wall.set_wall_time(local(21, 5, 0));
         ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(file); }, 2000));
         EXPECT_FALSE(windows->logger->logger.cycle_running());
         // The main window's list was redrawn with the values just measured.
         EXPECT_THAT(lines("ListBoxNodes")[0].toStdString(), testing::HasSubstr("9.6314"));
 
-        clock.set_wall_time(local(21, 6, 0));
+        wall.set_wall_time(local(21, 6, 0));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return file_content(file).find("21:06:00;") != std::string::npos; }, 2000));
         EXPECT_TRUE(running());
@@ -125,8 +141,23 @@ TEST_F(LoggerWindowTest, DueSecondsMeasureAllNodesAndAppendToTheFile) {
     EXPECT_TRUE(dialogs.reports().empty());
 }
 
-TEST_F(LoggerWindowTest, IntervalOutsideTheRangeIsRefusedAndTheBoxClearsItself) {
+// The simulated bus's clock stands still between jobs; the logger must not
+// wait for it but count the seconds of the local wall clock.
+TEST_F(LoggerWindowTest, WindowLoggerRunsOnTheWallClockNotTheBusClock) {
     start_windows({});
+    clock.set_wall_time(local(3, 0, 0) - std::chrono::hours(24 * 365 * 20));
+    show_logger();
+    type("EditIntervall", "86400");
+    click("CheckBoxRun");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label() != "(Stopped)"; }, 1000));
+    const std::time_t now = std::time(nullptr);
+    std::tm local_now{};
+    localtime_r(&now, &local_now);
+    EXPECT_EQ(label().mid(6, 4).toInt(), local_now.tm_year + 1900) << label().toStdString();
+}
+
+TEST_F(LoggerWindowTest, IntervalOutsideTheRangeIsRefusedAndTheBoxClearsItself) {
+    open_windows({});
     show_logger();
     for (const char* text : {"4", "86401", "sec"}) {
         SCOPED_TRACE(text);
@@ -147,8 +178,8 @@ TEST_F(LoggerWindowTest, IntervalOutsideTheRangeIsRefusedAndTheBoxClearsItself) 
 // While logging, file and interval stay as they are; clearing the box or
 // closing the window stops the logger and gives them back.
 TEST_F(LoggerWindowTest, RunningLocksFileAndIntervalUntilStopped) {
-    start_windows({});
-    clock.set_wall_time(local(21, 4, 58)); // not due: no measurement starts
+    open_windows({});
+    wall.set_wall_time(local(21, 4, 58)); // not due: no measurement starts
     ui::TTimerForm& logger = show_logger();
     auto* interval = ctl<QLineEdit>("EditIntervall");
     auto* name = ctl<QLineEdit>("EditFilename");
@@ -197,7 +228,7 @@ TEST_F(LoggerWindowTest, RunningLocksFileAndIntervalUntilStopped) {
 // The data directory of the settings proposes the file once; after that the
 // operator's name stays, and the interval shows what the logger uses.
 TEST_F(LoggerWindowTest, DataDirectoryProposesTheFileOnlyAtTheFirstOpening) {
-    start_windows({});
+    open_windows({});
     op_settings.data_dir.clear();
     ui::TTimerForm& logger = show_logger();
     EXPECT_EQ(ctl<QLineEdit>("EditFilename")->text(), "EditFilename");
@@ -223,10 +254,10 @@ TEST_F(LoggerWindowTest, DataDirectoryProposesTheFileOnlyAtTheFirstOpening) {
 TEST_F(LoggerWindowTest, WriteHeaderAsksBeforeAppendingToAnExistingFile) {
     sim::SimBusConfig config = three_nodes();
     config.nodes.resize(1);
-    start_windows(config);
+    open_windows(config);
     click("BitBtnScan");
     op_settings.csv_sep = ',';
-    clock.set_wall_time(local(21, 4, 37));
+    wall.set_wall_time(local(21, 4, 37));
     show_logger();
     type("EditFilename", QString::fromStdString(file));
     const std::string header = csv_header_line(at(21, 4, 37), ',') + "\r\n";
@@ -254,7 +285,7 @@ TEST_F(LoggerWindowTest, WriteHeaderAsksBeforeAppendingToAnExistingFile) {
 }
 
 TEST_F(LoggerWindowTest, DeleteAndOpenNeedAnExistingFile) {
-    start_windows({});
+    open_windows({});
     show_logger();
     type("EditFilename", QString::fromStdString(file));
     for (const char* button : {"ButtonNewfile", "ButtonOpen"}) {
@@ -285,7 +316,7 @@ TEST_F(LoggerWindowTest, DeleteAndOpenNeedAnExistingFile) {
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].text.toStdString(), "Delete File '" + file + "'?");
     EXPECT_EQ(shown[1].buttons, ui::Buttons::OkCancel);
-    EXPECT_EQ(shown[1].question, ui::QuestionKind::Confirmation);
+    EXPECT_EQ(shown[1].question, ui::QuestionKind::Destructive); // Return keeps the file
 
     // A name that cannot be deleted (a directory with a file in it) says so.
     fs::create_directories(dir / "full" / "x");
@@ -297,7 +328,7 @@ TEST_F(LoggerWindowTest, DeleteAndOpenNeedAnExistingFile) {
 }
 
 TEST_F(LoggerWindowTest, FileButtonOffersTheCurrentNameForSaving) {
-    start_windows({});
+    open_windows({});
     show_logger();
     type("EditFilename", "old.csv");
     dialogs.cancel_file();
@@ -319,3 +350,74 @@ TEST_F(LoggerWindowTest, FileButtonOffersTheCurrentNameForSaving) {
 }
 
 } // namespace
+
+// The trend plots what the logging cycles measured: one line per node value,
+// one plot per unit. A failed cycle breaks the lines, a click on a legend
+// entry hides its line, and the plots can be saved as a picture.
+TEST_F(LoggerWindowTest, TrendShowsTheCyclesWithGapsAndSavesAPicture) {
+    open_windows(three_nodes());
+    click("BitBtnScan");
+    ui::TTrendForm* trend = windows->logger->trend();
+    const std::string png = (dir / "trend.png").string();
+    in_logger([&] {
+        type("EditFilename", QString::fromStdString(file));
+        type("EditIntervall", "60");
+        click("ButtonTrend");
+        EXPECT_TRUE(trend->isVisible());
+        click("CheckBoxRun");
+        auto cycle = [&](int minute) {
+            const size_t before = trend->history().cycles();
+            wall.set_wall_time(local(21, minute, 0));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return trend->history().cycles() > before; }, 2000))
+                << minute;
+        };
+        cycle(5);
+        driver->fail("FT_Write");
+        cycle(6);
+        driver->heal();
+        cycle(7);
+        dialogs.choose_file(QString::fromStdString(png));
+        click("ButtonSavePng");
+    });
+
+    // It closed with the logger; opened again it shows what was logged.
+    trend->show();
+    QApplication::processEvents();
+    auto* celsius = trend->findChild<QChartView*>("Plot \u00b0C");
+    auto* humidity = trend->findChild<QChartView*>("Plot %rH");
+    ASSERT_NE(celsius, nullptr);
+    ASSERT_NE(humidity, nullptr);
+    QStringList names;
+    const QList<QLegendMarker*> markers = celsius->chart()->legend()->markers();
+    for (QLegendMarker* m : markers)
+        if (m->isVisible()) names << m->label();
+    EXPECT_EQ(names, (QStringList{"[0101]", "[0102] oC", "[0103]"}));
+
+    int drawn = 0;
+    for (QAbstractSeries* s : celsius->chart()->series()) {
+        const QList<QPointF> points = static_cast<QLineSeries*>(s)->points();
+        if (points.isEmpty()) continue;
+        ++drawn;
+        // No line reaches from before the failed cycle to after it.
+        EXPECT_TRUE(points.front().x() == points.back().x()) << s->name().toStdString();
+    }
+    EXPECT_EQ(drawn, 6); // three lines, each in two pieces
+
+    QLegendMarker* first = markers.front();
+    emit first->clicked();
+    EXPECT_FALSE(first->series()->isVisible());
+    EXPECT_TRUE(first->isVisible()) << "the entry stays to bring the line back";
+    emit first->clicked();
+    EXPECT_TRUE(first->series()->isVisible());
+
+    QImage picture(QString::fromStdString(png));
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_GT(picture.height(), 400);
+    // The window of hours kept: 24 unless the operator chooses another.
+    auto* hours = trend->findChild<QSpinBox*>("SpinHours");
+    ASSERT_NE(hours, nullptr);
+    EXPECT_EQ(hours->value(), 24);
+    hours->setValue(2);
+    EXPECT_EQ(trend->history().window(), std::chrono::hours(2));
+    EXPECT_EQ(trend->history().cycles(), 4u); // three cycles and the stop
+}

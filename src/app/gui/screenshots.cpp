@@ -11,6 +11,8 @@
 #include "ui/automation/scripted_dialogs.h"
 #include "ui/gui_report_sink.h"
 #include "ui/tarn_clipboard.h"
+#include "ui/timer_form.h"
+#include "ui/trend_form.h"
 #include "ui/windows.h"
 
 #include <QAbstractButton>
@@ -18,7 +20,10 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -69,6 +74,37 @@ void save_coefficients(ui::TMain& main, int adr, const char* name) {
     control(main, "BitBtnSystem")->click();
 }
 
+// The trend window after a few logging cycles, one a minute on a clock of
+// the logger's own that jumps from due second to due second.
+void save_trend(ui::SelvaneWindows& windows) {
+    static VirtualClock minutes;
+    windows.logger->set_time_source(&minutes);
+    QTemporaryDir dir;
+    ui::when_shown("TimerForm", [&](QWidget* w) {
+        w->findChild<QLineEdit*>("EditFilename")->setText(dir.filePath("data.csv"));
+        w->findChild<QLineEdit*>("EditIntervall")->setText("60");
+        w->findChild<QAbstractButton*>("ButtonTrend")->click();
+        w->findChild<QCheckBox*>("CheckBoxRun")->click();
+        ui::TTrendForm* trend = windows.logger->trend();
+        auto due = std::chrono::floor<std::chrono::minutes>(std::chrono::system_clock::now());
+        for (size_t cycle = 1; cycle <= 8; ++cycle) {
+            minutes.set_wall_time(due += std::chrono::minutes(1));
+            QElapsedTimer waited;
+            waited.start();
+            while (trend->history().cycles() < cycle && waited.elapsed() < 30000)
+                QApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        trend->resize(900, 1100);
+        QApplication::processEvents();
+        trend->redraw(true);
+        QApplication::processEvents();
+        save(trend, "trend");
+        static_cast<QDialog*>(w)->reject();
+    });
+    control(*windows.main, "BitBtnTime")->click();
+    windows.logger->set_time_source(nullptr);
+}
+
 void work_the_bus(ui::SelvaneWindows& windows) {
     ui::TMain& main = *windows.main;
     // The progress dialog mid-scan, once the job has moved on a little.
@@ -95,6 +131,7 @@ void work_the_bus(ui::SelvaneWindows& windows) {
     control(main, "BitBtnSysPar")->click();
     save_coefficients(main, 0x0457, "coeff-level");
     save_coefficients(main, 0x2105, "coeff-pt100");
+    save_trend(windows);
 }
 
 } // namespace

@@ -55,15 +55,15 @@ int DataLogger::run_cycle(JobRunner& runner, const std::string& path, char sep,
     const int result = MeasureNodes(runner, -1);
     const std::vector<bool> fresh = converted_nodes();
     if (after_measure) after_measure();
-    if (!file_exists(path)) write_csv_header(path, sep);
+    if (!file_exists(path)) write_csv_header(path, sep, time_source ? *time_source : clock());
     csv_append_line(path, csv_data_line(stamp, sep, fresh));
     running_ = false;
     return result;
 }
 
-bool write_csv_header(const std::string& path, char sep) {
+bool write_csv_header(const std::string& path, char sep, Clock& time_source) {
     date_time now;
-    get_date_time(now);
+    get_date_time(now, time_source);
     return csv_append_line(path, csv_header_line(now, sep));
 }
 

@@ -7,6 +7,8 @@
 #include "engine/operator/date_time.h"
 #include "engine/operator/job_runner.h"
 
+#include "link/clock.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -47,6 +49,10 @@ class DataLogger {
 
     bool cycle_running() const { return running_; }
 
+    // Where the header of a new file takes its time stamp; tick and
+    // run_cycle are given theirs by the caller, from the same clock.
+    Clock* time_source = nullptr; // nullptr: the process clock
+
     int interval_s = LOGGER_DEFAULT_INTERVAL;
     int64_t last_second = -1; // the second the last tick handled; never reset
 
@@ -56,7 +62,7 @@ class DataLogger {
 
 // Appends a header line with the current time ("Write Header...", without
 // its question about an existing file); false when the file could not be written.
-bool write_csv_header(const std::string& path, char sep);
+bool write_csv_header(const std::string& path, char sep, Clock& time_source = clock());
 
 bool file_exists(const std::string& path);
 

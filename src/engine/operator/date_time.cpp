@@ -8,7 +8,16 @@
 namespace selvane {
 
 void get_date_time(date_time& dt) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(clock().wall_time());
+    get_date_time(dt, clock());
+}
+
+void get_date_time(date_time& dt, Clock& source) {
+    dt = local_date_time(source.wall_time());
+}
+
+date_time local_date_time(std::chrono::system_clock::time_point when) {
+    date_time dt;
+    const std::time_t t = std::chrono::system_clock::to_time_t(when);
     std::tm local{};
     localtime_r(&t, &local);
     dt.second = static_cast<unsigned>(local.tm_sec);
@@ -18,6 +27,7 @@ void get_date_time(date_time& dt) {
     dt.month = static_cast<unsigned>(local.tm_mon + 1);
     dt.year = static_cast<unsigned>(local.tm_year + 1900);
     dt.weekday = static_cast<unsigned>(local.tm_wday + 1);
+    return dt;
 }
 
 uint32_t date_time_seconds(const date_time& dt) {

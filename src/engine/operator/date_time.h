@@ -3,10 +3,13 @@
 // Local date and time as the data logger and the address dialog's file use
 // them, and the second count the logger's timing rests on.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
 namespace selvane {
+
+class Clock;
 
 struct date_time {
     unsigned second;  // 0..59
@@ -20,6 +23,10 @@ struct date_time {
 
 // The local time of the process clock.
 void get_date_time(date_time& dt);
+// The local time of the given clock.
+void get_date_time(date_time& dt, Clock& source);
+// The local time of a point in time.
+date_time local_date_time(std::chrono::system_clock::time_point t);
 
 // Seconds from 1998-01-01 00:00:00 to dt, on the local clock, counting every
 // fourth year from 2000 as a leap year.

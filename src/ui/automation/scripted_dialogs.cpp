@@ -40,6 +40,7 @@ std::optional<QString> ScriptedDialogs::save_file(QWidget* owner, const SaveFile
     ShownBox box = record(ShownBox::SaveFile, owner, request.file);
     box.request = request;
     keep(box);
+    if (on_save_file) on_save_file();
     if (files_.empty()) return request.file;
     FileChoice choice = files_.front();
     files_.pop_front();

@@ -39,6 +39,8 @@ class ScriptedDialogs final : public OperatorDialogs {
     Answer default_answer = Answer::Ok;
     // Runs while a report box would be open (on the interface thread).
     std::function<void(const ShownBox&)> on_report;
+    // Runs while a save-file dialog would be open.
+    std::function<void()> on_save_file;
 
     std::vector<ShownBox> shown();
     std::vector<ShownBox> reports();

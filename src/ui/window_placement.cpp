@@ -1,0 +1,70 @@
+#include "ui/window_placement.h"
+
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace selvane::ui {
+
+namespace {
+
+// The start of a span of length len inside [lo, lo + room), moved as little
+// as possible; a span too long for the room starts at lo.
+int clamp_start(int start, int len, int lo, int room) {
+    return std::max(lo, std::min(start, lo + room - len));
+}
+
+QSize frame_margins(const QWidget* w) {
+    return w->frameGeometry().size() - w->geometry().size();
+}
+
+} // namespace
+
+QRect keep_inside(const QRect& frame, const QRect& available, const QSize& min) {
+    QSize size = frame.size();
+    size.setWidth(std::max(std::min(size.width(), available.width()), min.width()));
+    size.setHeight(std::max(std::min(size.height(), available.height()), min.height()));
+    const int x = clamp_start(frame.x(), size.width(), available.x(), available.width());
+    const int y = clamp_start(frame.y(), size.height(), available.y(), available.height());
+    return {QPoint(x, y), size};
+}
+
+QRect clipboard_frame(const QSize& size, const QRect& main_frame, int column_right,
+                      const QRect& available) {
+    const int top = main_frame.y();
+    if (available.right() - main_frame.right() >= size.width())
+        return keep_inside({QPoint(main_frame.right() + 1, top), size}, available);
+    if (main_frame.left() - available.left() >= size.width())
+        return keep_inside({QPoint(main_frame.left() - size.width(), top), size}, available);
+    // Over the lower part of the main window, clear of its button column.
+    const int bottom_y = available.bottom() + 1 - size.height();
+    const int x = std::max(column_right + 1, available.x());
+    const int width = std::min(size.width(), available.right() + 1 - x);
+    return keep_inside({QPoint(x, bottom_y), QSize(std::max(width, 1), size.height())}, available);
+}
+
+void keep_on_screen(QWidget* window, const QSize& min_frame) {
+    QScreen* screen = window->screen();
+    if (!screen) return;
+    const QSize margins = frame_margins(window);
+    const QRect frame =
+        keep_inside(window->frameGeometry(), screen->availableGeometry(), min_frame);
+    window->resize(frame.size() - margins);
+    window->move(frame.topLeft()); // move() places the frame's corner
+}
+
+void place_clipboard(QWidget* clipboard, const QWidget* main, const QWidget* button_column) {
+    QScreen* screen = main->screen();
+    if (!screen) return;
+    // Before its first showing the clipboard has no frame yet: it gets the
+    // main window's.
+    const QSize outer = clipboard->size() + frame_margins(main);
+    const int column_right = button_column->mapToGlobal(QPoint(button_column->width(), 0)).x();
+    const QRect frame =
+        clipboard_frame(outer, main->frameGeometry(), column_right, screen->availableGeometry());
+    clipboard->resize(frame.size() - frame_margins(main));
+    clipboard->move(frame.topLeft());
+}
+
+} // namespace selvane::ui

@@ -1,0 +1,35 @@
+#pragma once
+
+// Where the windows go on the desktop: always inside the screen's available
+// area, and the clipboard window never over the main window's buttons.
+// The rectangles are outer frames (title bar and borders included).
+
+#include <QRect>
+
+class QWidget;
+
+namespace selvane::ui {
+
+// The smallest outer size of the main window.
+constexpr int MAIN_MIN_FRAME_W = 500;
+constexpr int MAIN_MIN_FRAME_H = 600;
+
+// The frame moved, and shrunk no further than min, so that it lies inside
+// available. A frame that cannot fit keeps its top-left corner, and so its
+// title bar, inside.
+QRect keep_inside(const QRect& frame, const QRect& available, const QSize& min = {});
+
+// The clipboard window's frame of the given size: beside the main window
+// (right, else left) where there is room, else at the bottom of the screen
+// to the right of the main window's button column (column_right: the
+// column's right edge on the screen).
+QRect clipboard_frame(const QSize& size, const QRect& main_frame, int column_right,
+                      const QRect& available);
+
+// Applies keep_inside to a shown window on its screen.
+void keep_on_screen(QWidget* window, const QSize& min_frame = {});
+
+// Moves the clipboard window before its first showing.
+void place_clipboard(QWidget* clipboard, const QWidget* main, const QWidget* button_column);
+
+} // namespace selvane::ui
