@@ -22,4 +22,14 @@ std::string vformat_cut(int size, const char* format, va_list args) {
     return std::string(buf.data(), n);
 }
 
+std::string hex_bytes(const uint8_t* bytes, size_t count) {
+    std::string text;
+    char hex[4];
+    for (size_t i = 0; i < count; ++i) {
+        std::snprintf(hex, sizeof hex, i ? " %02X" : "%02X", bytes[i]);
+        text += hex;
+    }
+    return text;
+}
+
 } // namespace selvane

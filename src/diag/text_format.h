@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace selvane {
@@ -10,5 +12,8 @@ namespace selvane {
 // Returns the length of the text stored.
 int vformat_into(char* buf, int size, const char* format, va_list args);
 std::string vformat_cut(int size, const char* format, va_list args);
+
+// Bytes as upper-case hexadecimal pairs with single blanks between: "D0 84".
+std::string hex_bytes(const uint8_t* bytes, size_t count);
 
 } // namespace selvane

@@ -1,8 +1,8 @@
 #include "app/cli/cli_command_support.h"
 
 #include "engine/engine.h"
-#include "engine/operator/job_runner.h"
 #include "engine/node_table.h"
+#include "engine/operator/job_runner.h"
 #include "engine/operator/node_json.h"
 #include "engine/sensor_types.h"
 
@@ -41,16 +41,6 @@ Outcome with_coeff(Outcome outcome) {
     outcome.fields["coeff"] =
         read ? nlohmann::ordered_json(hex_bytes(n.coeff, n.coeff_rd_flag)) : nullptr;
     return outcome;
-}
-
-std::string hex_bytes(const uint8_t* bytes, int count) {
-    std::string text;
-    char hex[4];
-    for (int i = 0; i < count; ++i) {
-        std::snprintf(hex, sizeof hex, i ? " %02X" : "%02X", bytes[i]);
-        text += hex;
-    }
-    return text;
 }
 
 int node_index(long adr) {

@@ -4,6 +4,7 @@
 // argument selects a node of the table.
 
 #include "app/cli/cli_commands.h"
+#include "diag/text_format.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,8 +22,6 @@ Outcome refused(const std::string& why);
 Outcome with_node(Outcome outcome);
 Outcome with_nodes(Outcome outcome);
 Outcome with_coeff(Outcome outcome);
-// Bytes as "D0 84".
-std::string hex_bytes(const uint8_t* bytes, int count);
 
 // The table index of the node at adr, or -1 when the table has none.
 int node_index(long adr);

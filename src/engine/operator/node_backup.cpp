@@ -1,4 +1,5 @@
 #include "engine/operator/node_backup.h"
+#include "diag/text_format.h"
 
 #include "diag/cp1252.h"
 #include "engine/operator/node_json.h"
@@ -17,16 +18,6 @@ namespace selvane {
 namespace {
 
 using nlohmann::ordered_json;
-
-std::string hex_text(const uint8_t* bytes, size_t count) {
-    std::string text;
-    char hex[4];
-    for (size_t i = 0; i < count; ++i) {
-        std::snprintf(hex, sizeof hex, i ? " %02X" : "%02X", bytes[i]);
-        text += hex;
-    }
-    return text;
-}
 
 // "48 61 6C" into bytes; nothing for anything else.
 std::optional<std::vector<uint8_t>> hex_to_bytes(const std::string& text) {
@@ -155,8 +146,8 @@ std::string backup_to_text(const NodeBackup& backup) {
             {"pos", n.pos},
             {"descr", cp1252_to_utf8(n.descr)},
             {"descr_cp1252",
-             hex_text(reinterpret_cast<const uint8_t*>(n.descr.data()), n.descr.size())},
-            {"coeff", hex_text(n.coeff.data(), n.coeff.size())},
+             hex_bytes(reinterpret_cast<const uint8_t*>(n.descr.data()), n.descr.size())},
+            {"coeff", hex_bytes(n.coeff.data(), n.coeff.size())},
         });
     }
     ordered_json j = {{"format", BACKUP_FORMAT},
