@@ -93,6 +93,10 @@ TEST_F(CliTest, UsageErrorsComeBeforeTheBusIsTouched) {
         {sim(), "-e", "bogus"},
         {"--adapter", "serial", "-e", "reset"},
         {sim(), "--pace", "-1", "-e", "reset"},
+        {sim(), "--pace", "100.5", "-e", "reset"},
+        {sim(), "--pace", "1e15", "-e", "reset"},
+        {sim(), "--pace", "nan", "-e", "reset"},
+        {sim(), "--pace", "inf", "-e", "reset"},
         {sim(), "--colour", "-e", "reset"},
         {sim(), "-f", (dir / "missing.txt").string()},
     };
@@ -253,6 +257,12 @@ TEST_F(CliTest, LogWritesTheHeaderAndALineAtEveryDueSecond) {
         EXPECT_NE(second, last);
         last = second;
     }
+}
+
+TEST_F(CliTest, LogFailsWhenItsLinesWereNotWritten) {
+    auto r = run({sim(), "-e", "scan", "-e", "log " + dir.string() + " 5 2"});
+    EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
+    EXPECT_NE(r.out.find(": 2 lines, 2 of them not written\n"), std::string::npos) << r.out;
 }
 
 // The separator comes from the third line of config.ini in the working

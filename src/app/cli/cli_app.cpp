@@ -9,6 +9,7 @@
 #include "engine/node_table.h"
 #include "engine/operator/settings.h"
 #include "link/clock.h"
+#include "sim/sim_config.h"
 
 #include <CLI/CLI.hpp>
 
@@ -34,6 +35,18 @@ int usage_error(const std::string& message, const CLI::App& app) {
               << app.help() << "\nCommands:\n"
               << command_usage();
     return EXIT_USAGE;
+}
+
+// The bus file's range; NaN and infinities fail the comparison and are refused.
+CLI::Validator pace_range() {
+    return CLI::Validator(
+        [](const std::string& text) -> std::string {
+            double pace = -1;
+            if (!CLI::detail::lexical_cast(text, pace) || !(pace >= 0 && pace <= sim::SIM_MAX_PACE))
+                return text + " is not a number from 0 to 100";
+            return {};
+        },
+        "0..100");
 }
 
 // Reads commands one per line; blank lines and lines starting with '#' are skipped.
@@ -85,7 +98,7 @@ int cli_main(int argc, char** argv) {
     app.add_option("--adapter", opt.adapter,
                    "usb or sim:FILE (default: $SELVANE_ADAPTER, else usb)");
     app.add_option("--pace", opt.pace, "simulated bus speed: 0 virtual time, 1 real time")
-        ->check(CLI::NonNegativeNumber);
+        ->check(pace_range());
     app.add_flag("--trace", opt.trace, "print every character exchange on stderr");
     app.add_option("-e", opt.commands, "a command with its arguments; repeat to run several")
         ->allow_extra_args(false);

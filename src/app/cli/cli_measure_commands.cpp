@@ -41,13 +41,15 @@ Outcome run_log(const CommandCall& c) {
     DataLogger logger;
     logger.interval_s = static_cast<int>(c.args[0]);
     const long count = c.args[1];
-    long written = 0, failed = 0;
+    long written = 0, failed = 0, lost = 0;
     while (written < count) {
         if (cli_interrupted()) return refused("interrupted after " + lines_text(written));
         date_time now;
         get_date_time(now);
         if (logger.tick(now).due) {
-            if (logger.run_cycle(c.jobs, c.text, op_settings.csv_sep, now) != BK_RC_OK) ++failed;
+            const LogCycle cycle = logger.run_cycle(c.jobs, c.text, op_settings.csv_sep, now);
+            if (cycle.result != BK_RC_OK) ++failed;
+            if (!cycle.written) ++lost;
             print_terminal(c.out);
             if (++written == count) break;
         }
@@ -55,7 +57,8 @@ Outcome run_log(const CommandCall& c) {
     }
     std::string line = lines_text(written);
     if (failed) line += ", " + std::to_string(failed) + " of them after a failed measurement";
-    return {line, failed == 0};
+    if (lost) line += ", " + std::to_string(lost) + " of them not written";
+    return {line, failed == 0 && lost == 0};
 }
 
 Outcome run_report(const CommandCall& c) {
