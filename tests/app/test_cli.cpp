@@ -3,6 +3,7 @@
 #include "bus/bus_bits.h"
 #include "diag/sound.h"
 #include "engine/engine.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,27 @@ TEST_F(CliTest, WriteUserKeepsBlanksAndChecksTheRange) {
     EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
     EXPECT_NE(r.out.find("write-user 1234 40000 x: refused\n"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("Error: Value out of Range:\nPosition: -32768..32767"), std::string::npos);
+}
+
+// A node's undefined Windows-1252 bytes and a command file's control
+// characters reach the terminal escaped; the report keeps the node's bytes.
+TEST_F(CliTest, ControlCharactersReachTheTerminalEscaped) {
+    write("bus.json", R"({"nodes": [{"adr": "1234", "type": "0100", "raw": "D0 84",
+                                      "descr": "A\u009dB\u007f"}]})");
+    const std::string file = (dir / "r.txt").string();
+    auto r = run(
+        {sim(), "-e", "scan", "-e", "read-user 1234", "-e", "measure all", "-e", "report " + file});
+    EXPECT_EQ(r.status, EXIT_OK) << r.err;
+    EXPECT_NE(r.out.find("User.Description = 'A\\x9DB\\x7F'\n"), std::string::npos) << r.out;
+    EXPECT_NE(selvane::test::file_content(file).find("Descr: <A\x9D"
+                                                     "B\x7F>"),
+              std::string::npos);
+
+    const std::string commands = write("c.txt", std::string("\x1B]0;x\x07\0 1\n", 10));
+    r = run({sim(), "-f", commands});
+    EXPECT_EQ(r.status, EXIT_USAGE);
+    EXPECT_NE(r.err.find("\\x1B]0;x\\x07\\x00"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x1B'), std::string::npos);
 }
 
 TEST_F(CliTest, WriteSysMovesTheNodeAndResortsTheTable) {

@@ -4,6 +4,7 @@
 #include "app/cli/cli_commands.h"
 #include "app/cli/cli_interrupt.h"
 #include "app/cli/cli_jobs.h"
+#include "app/cli/cli_terminal_stream.h"
 #include "bus/bus_bits.h"
 #include "engine/engine.h"
 #include "engine/node_table.h"
@@ -93,6 +94,7 @@ int run_commands(const std::vector<Command>& commands) {
 } // namespace
 
 int cli_main(int argc, char** argv) {
+    TerminalStreams terminal;
     Options opt;
     CLI::App app{"Selvane command-line tool for the Tarn bus", "selvane-cli"};
     app.add_option("--adapter", opt.adapter,
