@@ -40,11 +40,18 @@ namespace {
 // the worker's progress is not measured in virtual time.
 bool worker_ended_in_time() {
     BkEngineState& e = bk_engine;
-    for (int i = 0; i < BK_STOP_POLLS; ++i) {
+    for (int i = 0; i < e.bks_stop_polls; ++i) {
         if (e.bks_exit_code.load() != BK_STILL_ACTIVE) return true;
         e.bks_exit_event.wait_for(std::chrono::milliseconds(BK_STOP_POLL_MS));
     }
     return e.bks_exit_code.load() != BK_STILL_ACTIVE;
+}
+
+// Hands the link over to a worker still running; false when it ended in the
+// meantime after all.
+bool worker_abandoned() {
+    int still = BK_STILL_ACTIVE;
+    return bk_engine.bks_exit_code.compare_exchange_strong(still, BK_ABANDONED);
 }
 
 } // namespace
@@ -55,20 +62,18 @@ int bk_stop() {
     ERR_ASSERT(bk_init != 0);
     e.bk_init = 0;
     bk_post(BK_CMD_EXIT);
-    bool ended = worker_ended_in_time();
-    if (ended) {
-        e.bks_thread_handle.join();
-        e.bks_event.reset();
-    } else {
-        // Left to itself, as a closed handle would; it may still wait on
-        // its event, so the event stays.
+    if (!worker_ended_in_time() && worker_abandoned()) {
+        // Left to itself, as a closed handle would; it may still wait on its
+        // event, so the event stays, and the link stays open under it.
         e.bks_thread_handle.detach();
-        (void)e.bks_event.release();
+        term_stop();
+        return -1;
     }
+    e.bks_thread_handle.join();
+    e.bks_event.reset();
     int closed = ftdi_close();
     term_stop();
-    if (closed != 0) return -2;
-    return ended ? 0 : -1;
+    return closed != 0 ? -2 : 0;
 }
 
 void bk_post(int cmd) {
