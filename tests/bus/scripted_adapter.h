@@ -17,7 +17,7 @@ namespace selvane::test {
 class ScriptedAdapter final : public FtdiDriver {
   public:
     // Echo for the index-th character written (from 0): 0 to 255, or -1 for none.
-    std::function<int(size_t index, uint8_t sent)> echo = [](size_t, uint8_t sent) { return sent; };
+    std::function<int(size_t index, uint8_t sent)> echo = [](size_t, uint8_t byte) { return byte; };
     std::vector<uint8_t> sent;
 
     FT_STATUS FT_ListDevices(void* arg1, void* arg2, uint32_t flags) override {

@@ -157,6 +157,6 @@ INSTANTIATE_TEST_SUITE_P(
                                   "*** ERROR: INTRERFACE ERROR ***"},
                       ScanFailure{"NoNodes", [](auto& c) { c.nodes.clear(); }, nullptr,
                                   "*** ERROR: NO SENSOR ***"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 } // namespace
