@@ -98,14 +98,12 @@ void ftdi_link_reset() {
 int ftdi_list(const char* prefix, char* out, const std::function<void(const char*)>& on_match) {
     size_t n = prefix ? std::strlen(prefix) : 0;
     uint32_t devices = 0;
-    if (drv().FT_ListDevices(&devices, nullptr, FT_LIST_NUMBER_ONLY) != FT_OK) return -1;
+    if (drv().device_count(devices) != FT_OK) return -1;
 
     int count = 0;
     for (uint32_t i = 0; i < devices; ++i) {
         char desc[FT_DESC_SIZE] = {};
-        if (drv().FT_ListDevices(reinterpret_cast<void*>(static_cast<uintptr_t>(i)), desc,
-                                 FT_LIST_BY_INDEX | FT_OPEN_BY_DESCRIPTION) != FT_OK)
-            continue;
+        if (drv().device_description(i, desc) != FT_OK) continue;
         desc[FT_DESC_SIZE - 1] = '\0'; // a driver that fills all 64 characters must not run us off
         if (n != 0 && std::strncmp(desc, prefix, n) != 0) continue;
         std::memcpy(out, desc, FT_DESC_SIZE);
