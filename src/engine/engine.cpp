@@ -11,8 +11,7 @@ BkEngineState bk_engine;
 
 int bk_start() {
     BkEngineState& e = bk_engine;
-    const int bk_init = e.bk_init;
-    ERR_ASSERT(bk_init == 0);
+    ERR_ASSERT_AS(e.bk_init == 0, "bk_init == 0");
     {
         std::lock_guard lock(e.bks_lock);
         e.bks_cmd = BK_CMD_NONE;
@@ -27,8 +26,7 @@ int bk_start() {
         e.bks_thread_handle = std::thread(bks_thread);
     } catch (const std::system_error&) {
     }
-    const bool bks_thread_handle = e.bks_thread_handle.joinable();
-    ERR_ASSERT(bks_thread_handle);
+    ERR_ASSERT_AS(e.bks_thread_handle.joinable(), "bks_thread_handle");
     e.bk_init = 1;
     return 0;
 }
@@ -58,8 +56,7 @@ bool worker_abandoned() {
 
 int bk_stop() {
     BkEngineState& e = bk_engine;
-    const int bk_init = e.bk_init;
-    ERR_ASSERT(bk_init != 0);
+    ERR_ASSERT_AS(e.bk_init != 0, "bk_init != 0");
     e.bk_init = 0;
     bk_post(BK_CMD_EXIT);
     if (!worker_ended_in_time() && worker_abandoned()) {
@@ -80,10 +77,7 @@ void bk_post(int cmd) {
     BkEngineState& e = bk_engine;
     {
         std::lock_guard lock(e.bks_lock);
-        const int bks_cmd = e.bks_cmd;
-        // clang-format off
-        ERR_ASSERT(bks_cmd==BK_CMD_NONE);
-        // clang-format on
+        ERR_ASSERT_AS(e.bks_cmd == BK_CMD_NONE, "bks_cmd==BK_CMD_NONE");
         e.bks_cmd = cmd;
         e.bks_result = BK_RC_BUSY;
     }

@@ -114,8 +114,7 @@ int ftdi_list(const char* prefix, char* out, const std::function<void(const char
 }
 
 int ftdi_open() {
-    const int& ftdi_init = ftdi_link.ftdi_init; // the name the assertion report quotes
-    ERR_ASSERT(ftdi_init == 0);
+    ERR_ASSERT_AS(ftdi_link.ftdi_init == 0, "ftdi_init == 0");
     if (choose_adapter() != 0) return -1;
     if (configure_adapter() != 0) return -1;
     ftdi_link.ftdi_init = 1;
@@ -124,15 +123,13 @@ int ftdi_open() {
 
 int ftdi_close() {
     FtdiLinkState& l = ftdi_link;
-    const int& ftdi_init = l.ftdi_init; // the names the assertion reports quote
-    const auto& hEvent = l.hEvent;
-    ERR_ASSERT(ftdi_init != 0);
+    ERR_ASSERT_AS(l.ftdi_init != 0, "ftdi_init != 0");
     l.ftdi_init = 0;
     bool failed = false;
     shutdown_step(drv().FT_SetFlowControl(l.ftdi_handle, 0, 0, 0),
                   "Interface Shutdown failed! (FLOW)", failed);
     shutdown_step(drv().FT_ClrRts(l.ftdi_handle), "Interface Shutdown failed! (CRTS)", failed);
-    ERR_ASSERT(hEvent);
+    ERR_ASSERT_AS(l.hEvent, "hEvent");
     l.hEvent->signal();
     l.hEvent.reset();
     shutdown_step(drv().FT_Close(l.ftdi_handle), "Interface Shutdown failed! (CLOSE)", failed);
