@@ -1,6 +1,7 @@
 #include "app/cli/cli_app.h"
 #include "app/cli/cli_interrupt.h"
 #include "bus/bus_bits.h"
+#include "diag/scoped_handler.h"
 #include "diag/sound.h"
 #include "engine/engine.h"
 #include "support/test_support.h"
@@ -370,9 +371,11 @@ TEST_F(CliTest, InterruptCancelsTheRunningJob) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     } interrupter;
-    selvane::set_sound_sink(&interrupter);
-    auto r = run({sim(), "-e", "scan", "-e", "nodes"});
-    selvane::set_sound_sink(nullptr);
+    CliRun r;
+    {
+        selvane::ScopedHandler<selvane::SoundSink> beeps(selvane::set_sound_sink, &interrupter);
+        r = run({sim(), "-e", "scan", "-e", "nodes"});
+    }
     EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
     EXPECT_EQ(r.out, "Scan Tarn-Bus...\n-> Found Adr. 0042\n*** CANCEL ***\nscan: -1\n");
 }

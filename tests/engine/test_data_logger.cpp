@@ -58,7 +58,7 @@ class DataLoggerTest : public EngineTest {
 TEST(LoggerIntervalTest, AcceptsFiveSecondsToADay) {
     VirtualClock clock;
     RecordingReportSink reports;
-    set_report_sink(&reports);
+    ScopedHandler<ReportSink> installed(set_report_sink, &reports);
     EXPECT_EQ(logger_interval("120"), 120);
     EXPECT_EQ(logger_interval(" 5 sec"), 5);
     EXPECT_EQ(logger_interval("86400"), 86400);
@@ -70,7 +70,6 @@ TEST(LoggerIntervalTest, AcceptsFiveSecondsToADay) {
         EXPECT_EQ(reports.reports()[0].level, ERR_ERROR);
         EXPECT_EQ(reports.reports()[0].text, "Value out of Range:\nIntervall: 5..86400 sec");
     }
-    set_report_sink(nullptr);
 }
 
 TEST(LoggerTickTest, MeasurementsFallOnMultiplesOfTheInterval) {

@@ -68,9 +68,10 @@ TEST_F(WorkerTest, CancelledBeepTestStopsAfterThePassAndCountsAsDone) {
         }
         int beeps = 0;
     } sink;
-    set_sound_sink(&sink);
-    EXPECT_EQ(run_job(BK_CMD_BEEP_TEST), BK_RC_OK);
-    set_sound_sink(&sounds);
+    {
+        ScopedHandler<SoundSink> beeps(set_sound_sink, &sink, &sounds);
+        EXPECT_EQ(run_job(BK_CMD_BEEP_TEST), BK_RC_OK);
+    }
     EXPECT_EQ(lines.size(), 3u);
 }
 
@@ -160,20 +161,17 @@ TEST_F(EngineTest, StopLeavesTheLinkToAWorkerStuckInTheDriver) {
 
 TEST(EngineStartTest, NoAdapterMeansNoEngine) {
     VirtualClock clock;
-    set_clock(&clock);
+    ScopedHandler<Clock> clock_installed(set_clock, &clock);
     RecordingReportSink reports;
-    set_report_sink(&reports);
+    ScopedHandler<ReportSink> reports_installed(set_report_sink, &reports);
     sim::SimBusConfig config;
     config.adapters.clear();
     sim::SimDriver driver(config);
-    ftdi_set_driver(&driver);
+    ScopedHandler<FtdiDriver> driver_installed(ftdi_set_driver, &driver);
     EXPECT_EQ(bk_start(), -1);
     EXPECT_EQ(bk_engine.bk_init, 0);
     EXPECT_FALSE(bk_engine.bks_thread_handle.joinable());
     ftdi_link_reset();
-    ftdi_set_driver(nullptr);
-    set_report_sink(nullptr);
-    set_clock(nullptr);
 }
 
 using EngineDeathTest = WorkerTest;

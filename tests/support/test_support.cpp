@@ -37,18 +37,6 @@ std::vector<SysSound> RecordingSoundSink::sounds() {
     return sounds_;
 }
 
-VirtualTimeTest::VirtualTimeTest() {
-    set_clock(&clock);
-    set_report_sink(&reports);
-    set_sound_sink(&sounds);
-}
-
-VirtualTimeTest::~VirtualTimeTest() {
-    set_clock(nullptr);
-    set_report_sink(nullptr);
-    set_sound_sink(nullptr);
-}
-
 TempDir::TempDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string("selvane-") + info->test_suite_name() + "." + info->name();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "diag/report.h"
+#include "diag/scoped_handler.h"
 #include "diag/sound.h"
 #include "link/clock.h"
 
@@ -68,9 +69,6 @@ std::string file_content(const std::filesystem::path& path);
 // afterwards, so every test starts from the same state.
 class VirtualTimeTest : public ::testing::Test {
   protected:
-    VirtualTimeTest();
-    ~VirtualTimeTest() override;
-
     double elapsed_ms() {
         return std::chrono::duration<double, std::milli>(clock.elapsed()).count();
     }
@@ -78,6 +76,11 @@ class VirtualTimeTest : public ::testing::Test {
     VirtualClock clock;
     RecordingReportSink reports;
     RecordingSoundSink sounds;
+
+  private:
+    ScopedHandler<Clock> clock_installed_{set_clock, &clock};
+    ScopedHandler<ReportSink> reports_installed_{set_report_sink, &reports};
+    ScopedHandler<SoundSink> sounds_installed_{set_sound_sink, &sounds};
 };
 
 } // namespace selvane::test
