@@ -1,5 +1,6 @@
 // Random node records through the CSV header and data lines and the node
 // report: every line must have the header's column count.
+#include "diag/report.h"
 #include "engine/node_table.h"
 #include "engine/operator/csv_log.h"
 #include "engine/operator/node_report.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -32,8 +34,9 @@ class Bytes {
     size_t pos_ = 0;
 };
 
-// A record as a scan, a type read, a user read and a coefficient read leave
-// it: the catalogue row always matches the type.
+// A record as the logger and the report get it, after every node's data was
+// completed: the catalogue row matches the type and the coefficients were
+// read in full (the conversion insists on that).
 void fill(NodeRecord& n, Bytes& in) {
     n = NodeRecord{};
     n.adr = in.u16();
@@ -45,10 +48,19 @@ void fill(NodeRecord& n, Bytes& in) {
     n.user_pos = static_cast<int16_t>(in.u16());
     for (int k = 0; k < BK_DESCR_LEN; ++k) n.user_descr[k] = static_cast<char>(in.u8());
     n.user_descr[in.u8() % (BK_DESCR_LEN + 1)] = '\0';
-    n.coeff_rd_flag = in.u8() % (sensor_types[n.typ_index].coeff_count + 1);
+    n.coeff_rd_flag = sensor_types[n.typ_index].coeff_count;
     for (auto& c : n.coeff) c = in.u8();
     for (auto& r : n.raw) r = in.u8();
 }
+
+// The operator's boxes ("Postion Numbering error." and the like) would flood
+// the fuzzer's output; only a fatal one, which ends the run, is shown.
+class FatalOnlySink final : public ReportSink {
+  public:
+    void show(int level, const std::string&, const std::string& text) override {
+        if (level == ERR_FATAL) std::fprintf(stderr, "%s\n", text.c_str());
+    }
+};
 
 size_t columns(const std::string& line, char sep) {
     return static_cast<size_t>(std::count(line.begin(), line.end(), sep));
@@ -62,6 +74,8 @@ std::string report_path() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static FatalOnlySink quiet;
+    set_report_sink(&quiet);
     Bytes in(data, size);
     const char sep = in.u8() & 1 ? ';' : ',';
     bk_bustarn_reset();
