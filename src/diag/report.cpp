@@ -1,5 +1,6 @@
 #include "diag/report.h"
 
+#include "diag/terminal_text.h"
 #include "diag/text_format.h"
 
 #include <atomic>
@@ -29,7 +30,7 @@ ErrIcon err_level_icon(int level) {
 }
 
 void StderrReportSink::show(int level, const std::string&, const std::string& text) {
-    std::fprintf(stderr, "%s: %s\n", err_level_word(level), text.c_str());
+    std::fprintf(stderr, "%s: %s\n", err_level_word(level), terminal_text(text).c_str());
     std::fflush(stderr);
 }
 

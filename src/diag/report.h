@@ -52,7 +52,10 @@ const std::string& program_path();
 } // namespace selvane
 
 // Checks a precondition; the report quotes the expression as written.
-#define ERR_ASSERT(cond)                                                                           \
+#define ERR_ASSERT(cond) ERR_ASSERT_AS(cond, #cond)
+// Checks a precondition; the report quotes text, the condition as its
+// operators know it, however the code spells it.
+#define ERR_ASSERT_AS(cond, text)                                                                  \
     do {                                                                                           \
-        if (!(cond)) ::selvane::err_assert(#cond, __FILE_NAME__, __LINE__);                        \
+        if (!(cond)) ::selvane::err_assert(text, __FILE_NAME__, __LINE__);                         \
     } while (0)

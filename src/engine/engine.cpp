@@ -11,8 +11,7 @@ BkEngineState bk_engine;
 
 int bk_start() {
     BkEngineState& e = bk_engine;
-    const int bk_init = e.bk_init;
-    ERR_ASSERT(bk_init == 0);
+    ERR_ASSERT_AS(e.bk_init == 0, "bk_init == 0");
     {
         std::lock_guard lock(e.bks_lock);
         e.bks_cmd = BK_CMD_NONE;
@@ -27,8 +26,7 @@ int bk_start() {
         e.bks_thread_handle = std::thread(bks_thread);
     } catch (const std::system_error&) {
     }
-    const bool bks_thread_handle = e.bks_thread_handle.joinable();
-    ERR_ASSERT(bks_thread_handle);
+    ERR_ASSERT_AS(e.bks_thread_handle.joinable(), "bks_thread_handle");
     e.bk_init = 1;
     return 0;
 }
@@ -40,45 +38,46 @@ namespace {
 // the worker's progress is not measured in virtual time.
 bool worker_ended_in_time() {
     BkEngineState& e = bk_engine;
-    for (int i = 0; i < BK_STOP_POLLS; ++i) {
+    for (int i = 0; i < e.bks_stop_polls; ++i) {
         if (e.bks_exit_code.load() != BK_STILL_ACTIVE) return true;
         e.bks_exit_event.wait_for(std::chrono::milliseconds(BK_STOP_POLL_MS));
     }
     return e.bks_exit_code.load() != BK_STILL_ACTIVE;
 }
 
+// Hands the link over to a worker still running; false when it ended in the
+// meantime after all.
+bool worker_abandoned() {
+    int still = BK_STILL_ACTIVE;
+    return bk_engine.bks_exit_code.compare_exchange_strong(still, BK_ABANDONED);
+}
+
 } // namespace
 
 int bk_stop() {
     BkEngineState& e = bk_engine;
-    const int bk_init = e.bk_init;
-    ERR_ASSERT(bk_init != 0);
+    ERR_ASSERT_AS(e.bk_init != 0, "bk_init != 0");
     e.bk_init = 0;
     bk_post(BK_CMD_EXIT);
-    bool ended = worker_ended_in_time();
-    if (ended) {
-        e.bks_thread_handle.join();
-        e.bks_event.reset();
-    } else {
-        // Left to itself, as a closed handle would; it may still wait on
-        // its event, so the event stays.
+    if (!worker_ended_in_time() && worker_abandoned()) {
+        // Left to itself, as a closed handle would; it may still wait on its
+        // event, so the event stays, and the link stays open under it.
         e.bks_thread_handle.detach();
-        (void)e.bks_event.release();
+        term_stop();
+        return -1;
     }
+    e.bks_thread_handle.join();
+    e.bks_event.reset();
     int closed = ftdi_close();
     term_stop();
-    if (closed != 0) return -2;
-    return ended ? 0 : -1;
+    return closed != 0 ? -2 : 0;
 }
 
 void bk_post(int cmd) {
     BkEngineState& e = bk_engine;
     {
         std::lock_guard lock(e.bks_lock);
-        const int bks_cmd = e.bks_cmd;
-        // clang-format off
-        ERR_ASSERT(bks_cmd==BK_CMD_NONE);
-        // clang-format on
+        ERR_ASSERT_AS(e.bks_cmd == BK_CMD_NONE, "bks_cmd==BK_CMD_NONE");
         e.bks_cmd = cmd;
         e.bks_result = BK_RC_BUSY;
     }

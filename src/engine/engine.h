@@ -39,6 +39,9 @@ constexpr int BK_RC_ERROR = -2;
 
 // What a thread exit-code query gives while the thread runs.
 constexpr int BK_STILL_ACTIVE = 259;
+// The exit code bk_stop leaves for a worker it stopped waiting for: that
+// worker closes the link itself as it ends.
+constexpr int BK_ABANDONED = -259;
 constexpr int BK_STOP_POLLS = 300;
 constexpr int BK_STOP_POLL_MS = 3;
 
@@ -54,6 +57,7 @@ struct BkEngineState {
     std::thread bks_thread_handle;
     std::atomic<int> bks_exit_code{BK_STILL_ACTIVE}; // the worker's exit code once it ended
     AutoResetEvent bks_exit_event;                   // signalled as the worker ends
+    int bks_stop_polls = BK_STOP_POLLS;              // how long bk_stop waits for the worker
 };
 
 extern BkEngineState bk_engine;
@@ -61,7 +65,8 @@ extern BkEngineState bk_engine;
 // Opens the link and starts the worker; -1 when the link could not be opened.
 int bk_start();
 // Ends the worker and closes the link: 0, -1 when the worker did not end in
-// time, -2 when closing the link failed. No job may run.
+// time (it may be inside the driver: it is left running and closes the link
+// itself when it ends), -2 when closing the link failed. No job may run.
 int bk_stop();
 // Hands a command to the idle worker.
 void bk_post(int cmd);

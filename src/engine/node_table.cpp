@@ -16,10 +16,8 @@ void bk_bustarn_reset() {
 }
 
 NodeRecord& bk_selected() {
-    int sel = bk_bustarn.sel_index;
-    // clang-format off
-    ERR_ASSERT(sel>=0 && sel<bk_bustarn.anz_knoten);
-    // clang-format on
+    const int sel = bk_bustarn.sel_index;
+    ERR_ASSERT_AS(sel >= 0 && sel < bk_bustarn.anz_knoten, "sel>=0 && sel<bk_bustarn.anz_knoten");
     return bk_bustarn.knoten[sel];
 }
 

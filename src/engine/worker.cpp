@@ -4,6 +4,7 @@
 #include "diag/term.h"
 #include "engine/engine.h"
 #include "engine/jobs/jobs.h"
+#include "link/ftdi_link.h"
 
 namespace selvane {
 
@@ -34,13 +35,13 @@ bool bks_still(int cmd) {
 namespace {
 
 // The progress goes back to 0 before the result shows, so whoever sees the
-// result also sees the idle progress.
+// result also sees the idle progress. A stop asked for during the job stays.
 void publish(int result) {
     BkEngineState& e = bk_engine;
     bks_set_progress(0);
     {
         std::lock_guard lock(e.bks_lock);
-        e.bks_cmd = BK_CMD_NONE;
+        if (e.bks_cmd != BK_CMD_EXIT) e.bks_cmd = BK_CMD_NONE;
         e.bks_result = result;
     }
     e.bks_done.notify_all();
@@ -81,7 +82,8 @@ void bks_thread() {
         if (c == BK_CMD_EXIT) break;
         publish(dispatch(c));
     }
-    e.bks_exit_code = 1;
+    // bk_stop gave up waiting: nobody else may close the link now.
+    if (e.bks_exit_code.exchange(1) == BK_ABANDONED) ftdi_close();
     e.bks_exit_event.signal();
 }
 

@@ -2,11 +2,11 @@
 
 namespace selvane {
 
+// Notifies under the lock: a waiter that goes on to destroy the event (a
+// thread's last signal before it ends) cannot do so while the notify runs.
 void AutoResetEvent::signal() {
-    {
-        std::lock_guard lock(mutex_);
-        signalled_ = true;
-    }
+    std::lock_guard lock(mutex_);
+    signalled_ = true;
     cv_.notify_one();
 }
 

@@ -44,6 +44,15 @@ class FtdiDriver {
     // FT_LIST_BY_INDEX | FT_OPEN_BY_DESCRIPTION: arg1 is the index (cast to a
     // pointer), arg2 a buffer of FT_DESC_SIZE characters for the description.
     virtual FT_STATUS FT_ListDevices(void* arg1, void* arg2, uint32_t flags) = 0;
+    // The two listings the link makes, typed; the casts of the overloaded
+    // form above stay here.
+    FT_STATUS device_count(uint32_t& count) {
+        return FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY);
+    }
+    FT_STATUS device_description(uint32_t index, char (&descr)[FT_DESC_SIZE]) {
+        return FT_ListDevices(reinterpret_cast<void*>(static_cast<uintptr_t>(index)), descr,
+                              FT_LIST_BY_INDEX | FT_OPEN_BY_DESCRIPTION);
+    }
     // Only FT_OPEN_BY_DESCRIPTION is used: arg is the description text.
     virtual FT_STATUS FT_OpenEx(const char* arg, uint32_t flags, FT_HANDLE* handle) = 0;
     virtual FT_STATUS FT_SetBaudRate(FT_HANDLE h, uint32_t baud) = 0;

@@ -98,14 +98,12 @@ void ftdi_link_reset() {
 int ftdi_list(const char* prefix, char* out, const std::function<void(const char*)>& on_match) {
     size_t n = prefix ? std::strlen(prefix) : 0;
     uint32_t devices = 0;
-    if (drv().FT_ListDevices(&devices, nullptr, FT_LIST_NUMBER_ONLY) != FT_OK) return -1;
+    if (drv().device_count(devices) != FT_OK) return -1;
 
     int count = 0;
     for (uint32_t i = 0; i < devices; ++i) {
         char desc[FT_DESC_SIZE] = {};
-        if (drv().FT_ListDevices(reinterpret_cast<void*>(static_cast<uintptr_t>(i)), desc,
-                                 FT_LIST_BY_INDEX | FT_OPEN_BY_DESCRIPTION) != FT_OK)
-            continue;
+        if (drv().device_description(i, desc) != FT_OK) continue;
         desc[FT_DESC_SIZE - 1] = '\0'; // a driver that fills all 64 characters must not run us off
         if (n != 0 && std::strncmp(desc, prefix, n) != 0) continue;
         std::memcpy(out, desc, FT_DESC_SIZE);
@@ -116,8 +114,7 @@ int ftdi_list(const char* prefix, char* out, const std::function<void(const char
 }
 
 int ftdi_open() {
-    const int& ftdi_init = ftdi_link.ftdi_init; // the name the assertion report quotes
-    ERR_ASSERT(ftdi_init == 0);
+    ERR_ASSERT_AS(ftdi_link.ftdi_init == 0, "ftdi_init == 0");
     if (choose_adapter() != 0) return -1;
     if (configure_adapter() != 0) return -1;
     ftdi_link.ftdi_init = 1;
@@ -126,15 +123,13 @@ int ftdi_open() {
 
 int ftdi_close() {
     FtdiLinkState& l = ftdi_link;
-    const int& ftdi_init = l.ftdi_init; // the names the assertion reports quote
-    const auto& hEvent = l.hEvent;
-    ERR_ASSERT(ftdi_init != 0);
+    ERR_ASSERT_AS(l.ftdi_init != 0, "ftdi_init != 0");
     l.ftdi_init = 0;
     bool failed = false;
     shutdown_step(drv().FT_SetFlowControl(l.ftdi_handle, 0, 0, 0),
                   "Interface Shutdown failed! (FLOW)", failed);
     shutdown_step(drv().FT_ClrRts(l.ftdi_handle), "Interface Shutdown failed! (CRTS)", failed);
-    ERR_ASSERT(hEvent);
+    ERR_ASSERT_AS(l.hEvent, "hEvent");
     l.hEvent->signal();
     l.hEvent.reset();
     shutdown_step(drv().FT_Close(l.ftdi_handle), "Interface Shutdown failed! (CLOSE)", failed);

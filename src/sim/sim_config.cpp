@@ -167,8 +167,7 @@ SimBusConfig read_bus(const JsonFields& in, const json& doc) {
     if (auto* f = find(doc, "fail")) config.fail = read_faults(in, *f, "fail");
     if (auto* f = find(doc, "latency_ms"))
         config.latency_ms = static_cast<uint8_t>(in.integer(*f, "latency_ms", 0, 255));
-    // Above 100 the simulation would crawl a hundred times slower than the hardware.
-    if (auto* f = find(doc, "pace")) config.pace = in.number(*f, "pace", 0.0, 100.0);
+    if (auto* f = find(doc, "pace")) config.pace = in.number(*f, "pace", 0.0, SIM_MAX_PACE);
     if (auto* f = find(doc, "nodes")) config.nodes = read_nodes(in, *f, "nodes");
     if (auto* f = find(doc, "unplugged")) config.unplugged_ms = read_unplugged(in, *f, "unplugged");
     return config;
@@ -190,7 +189,8 @@ SimBusConfig parse_sim_config(std::string_view text, const std::string& name) {
     json doc;
     try {
         doc = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // Not only syntax: a number beyond the double range ends the parse too.
         throw SimConfigError(name + ": " + without_tag(e.what()));
     }
     try {

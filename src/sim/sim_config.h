@@ -70,6 +70,8 @@ struct SimBusConfig {
 };
 
 constexpr size_t SIM_MAX_NODES = 64;
+// Above this the simulation would crawl a hundred times slower than the hardware.
+constexpr double SIM_MAX_PACE = 100.0;
 
 // A bus file that cannot be used; the message names the file and the fault.
 class SimConfigError : public std::runtime_error {

@@ -205,7 +205,7 @@ void TTimerForm::ButtonWrHeaderClick() {
             Answer::Yes)
             return;
     }
-    write_csv_header(path, op_settings.csv_sep, *logger.time_source);
+    write_csv_header(path, op_settings.csv_sep, CsvWrite::Append, *logger.time_source);
 }
 
 void TTimerForm::ButtonNewfileClick() {

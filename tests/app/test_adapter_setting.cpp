@@ -1,4 +1,5 @@
 #include "app/adapter_setting.h"
+#include "diag/scoped_handler.h"
 
 #include "link/ftdi_link.h"
 #include "link/usb_ftdi_driver.h"
@@ -60,9 +61,11 @@ TEST(AdapterSetting, UsbBackendWaitsForEchoesThroughItsOwnClock) {
 
 TEST(AdapterSetting, UnloadableBusFileIsAnErrorReport) {
     test::RecordingReportSink reports;
-    set_report_sink(&reports);
-    auto backend = make_adapter_backend({AdapterSetting::Kind::Sim, "/nonexistent/bus.json"});
-    set_report_sink(nullptr);
+    std::unique_ptr<AdapterBackend> backend;
+    {
+        ScopedHandler<ReportSink> installed(set_report_sink, &reports);
+        backend = make_adapter_backend({AdapterSetting::Kind::Sim, "/nonexistent/bus.json"});
+    }
     EXPECT_FALSE(backend);
     ASSERT_EQ(reports.reports().size(), 1u);
     EXPECT_EQ(reports.reports()[0].level, ERR_ERROR);

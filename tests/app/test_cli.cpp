@@ -2,8 +2,10 @@
 #include "app/cli/cli_interrupt.h"
 #include "bus/bus_bits.h"
 #include "cli_test.h"
+#include "diag/scoped_handler.h"
 #include "diag/sound.h"
 #include "engine/engine.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,10 @@ TEST_F(CliTest, UsageErrorsComeBeforeTheBusIsTouched) {
         {sim(), "-e", "bogus"},
         {"--adapter", "serial", "-e", "reset"},
         {sim(), "--pace", "-1", "-e", "reset"},
+        {sim(), "--pace", "100.5", "-e", "reset"},
+        {sim(), "--pace", "1e15", "-e", "reset"},
+        {sim(), "--pace", "nan", "-e", "reset"},
+        {sim(), "--pace", "inf", "-e", "reset"},
         {sim(), "--colour", "-e", "reset"},
         {sim(), "-f", (dir / "missing.txt").string()},
     };
@@ -154,6 +160,27 @@ TEST_F(CliTest, WriteUserKeepsBlanksAndChecksTheRange) {
     EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
     EXPECT_NE(r.out.find("write-user 1234 40000 x: refused\n"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("Error: Value out of Range:\nPosition: -32768..32767"), std::string::npos);
+}
+
+// A node's undefined Windows-1252 bytes and a command file's control
+// characters reach the terminal escaped; the report keeps the node's bytes.
+TEST_F(CliTest, ControlCharactersReachTheTerminalEscaped) {
+    write("bus.json", R"({"nodes": [{"adr": "1234", "type": "0100", "raw": "D0 84",
+                                      "descr": "A\u009dB\u007f"}]})");
+    const std::string file = (dir / "r.txt").string();
+    auto r = run(
+        {sim(), "-e", "scan", "-e", "read-user 1234", "-e", "measure all", "-e", "report " + file});
+    EXPECT_EQ(r.status, EXIT_OK) << r.err;
+    EXPECT_NE(r.out.find("User.Description = 'A\\x9DB\\x7F'\n"), std::string::npos) << r.out;
+    EXPECT_NE(selvane::test::file_content(file).find("Descr: <A\x9D"
+                                                     "B\x7F>"),
+              std::string::npos);
+
+    const std::string commands = write("c.txt", std::string("\x1B]0;x\x07\0 1\n", 10));
+    r = run({sim(), "-f", commands});
+    EXPECT_EQ(r.status, EXIT_USAGE);
+    EXPECT_NE(r.err.find("\\x1B]0;x\\x07\\x00"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x1B'), std::string::npos);
 }
 
 TEST_F(CliTest, WriteSysMovesTheNodeAndResortsTheTable) {
@@ -301,6 +328,12 @@ TEST_F(CliTest, LogWritesTheHeaderAndALineAtEveryDueSecond) {
     }
 }
 
+TEST_F(CliTest, LogFailsWhenItsLinesWereNotWritten) {
+    auto r = run({sim(), "-e", "scan", "-e", "log " + dir.string() + " 5 2"});
+    EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
+    EXPECT_NE(r.out.find(": 2 lines, 2 of them not written\n"), std::string::npos) << r.out;
+}
+
 // The separator comes from the third line of config.ini in the working
 // directory, and --sep overrides it.
 TEST_F(CliTest, LogSeparatorFromConfigOrOption) {
@@ -384,9 +417,11 @@ TEST_F(CliTest, InterruptCancelsTheRunningJob) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     } interrupter;
-    selvane::set_sound_sink(&interrupter);
-    auto r = run({sim(), "-e", "scan", "-e", "nodes"});
-    selvane::set_sound_sink(nullptr);
+    CliRun r;
+    {
+        selvane::ScopedHandler<selvane::SoundSink> beeps(selvane::set_sound_sink, &interrupter);
+        r = run({sim(), "-e", "scan", "-e", "nodes"});
+    }
     EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
     EXPECT_EQ(r.out, "Scan Tarn-Bus...\n-> Found Adr. 0042\n*** CANCEL ***\nscan: -1\n");
 }

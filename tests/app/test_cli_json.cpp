@@ -71,39 +71,70 @@ TEST_F(CliJsonTest, EveryCommandPrintsTheDocumentedKeys) {
     ASSERT_EQ(node_keys.size(), 7u);
 
     const std::string f = path("f");
-    auto r = run({"--format", "json",
-                  "-e",       "list",
-                  "-e",       "reset",
-                  "-e",       "search 0 FFFF",
-                  "-e",       "read-reg 1234 1082",
-                  "-e",       "write-reg 1234 1041 5a",
-                  "-e",       "read 1234 0",
-                  "-e",       "trigger 0 1 0 100",
-                  "-e",       "scan",
-                  "-e",       "read-type 1234",
-                  "-e",       "read-user 1234",
-                  "-e",       "write-user 1234 3 Tank",
-                  "-e",       "read-coeff 1234",
-                  "-e",       "write-coeff 1234 5",
-                  "-e",       "complete",
-                  "-e",       "nodes",
-                  "-e",       "beep-test",
-                  "-e",       "measure all",
-                  "-e",       "if-test",
-                  "-e",       "log " + f + ".csv 5 1",
-                  "-e",       "report " + f + ".txt",
-                  "-e",       "backup " + f + ".json",
-                  "-e",       "restore " + f + ".json",
-                  "-e",       "clone " + f + ".json 0200 0200",
-                  "-e",       "coeff 1234",
-                  "-e",       "coeff-set 1234 pt-offset=5",
-                  "-e",       "calc 1234 20",
-                  "-e",       "coeff-reset 1234",
-                  "-e",       "linearise 0457 p1-ad=200000,400000 p1-water=0.5 p1-air=1 "
-                              "p2-ad=300000,400000 p2-water=2 p2-air=1 t1-ad=20000 t1=10 "
-                              "t2-ad=30000 t2=30",
-                  "-e",       "assign FFFF " + sno + " 1024",
-                  "-e",       "write-sys 0200 0300 257"});
+    auto r = run({"--format",
+                  "json",
+                  "-e",
+                  "list",
+                  "-e",
+                  "reset",
+                  "-e",
+                  "search 0 FFFF",
+                  "-e",
+                  "read-reg 1234 1082",
+                  "-e",
+                  "write-reg 1234 1041 5a",
+                  "-e",
+                  "read 1234 0",
+                  "-e",
+                  "trigger 0 1 0 100",
+                  "-e",
+                  "scan",
+                  "-e",
+                  "read-type 1234",
+                  "-e",
+                  "read-user 1234",
+                  "-e",
+                  "write-user 1234 3 Tank",
+                  "-e",
+                  "read-coeff 1234",
+                  "-e",
+                  "write-coeff 1234 5",
+                  "-e",
+                  "complete",
+                  "-e",
+                  "nodes",
+                  "-e",
+                  "beep-test",
+                  "-e",
+                  "measure all",
+                  "-e",
+                  "if-test",
+                  "-e",
+                  "log " + f + ".csv 5 1",
+                  "-e",
+                  "report " + f + ".txt",
+                  "-e",
+                  "backup " + f + ".json",
+                  "-e",
+                  "restore " + f + ".json",
+                  "-e",
+                  "clone " + f + ".json 0200 0200",
+                  "-e",
+                  "coeff 1234",
+                  "-e",
+                  "coeff-set 1234 pt-offset=5",
+                  "-e",
+                  "calc 1234 20",
+                  "-e",
+                  "coeff-reset 1234",
+                  "-e",
+                  "linearise 0457 p1-ad=200000,400000 p1-water=0.5 p1-air=1 "
+                  "p2-ad=300000,400000 p2-water=2 p2-air=1 t1-ad=20000 t1=10 "
+                  "t2-ad=30000 t2=30",
+                  "-e",
+                  "assign FFFF " + sno + " 1024",
+                  "-e",
+                  "write-sys 0200 0300 257"});
     ASSERT_EQ(r.status, cli::EXIT_OK) << r.err << r.out;
 
     Keys seen;
@@ -123,9 +154,9 @@ TEST_F(CliJsonTest, EveryCommandPrintsTheDocumentedKeys) {
             for (const auto& node : object["nodes"]) EXPECT_EQ(keys_of(node), node_keys) << name;
         }
     }
-    for (const auto* table : {&cli::bus_commands(), &cli::engine_commands(),
-                              &cli::measure_commands(), &cli::calibration_commands(),
-                              &cli::backup_commands()})
+    for (const auto* table :
+         {&cli::bus_commands(), &cli::engine_commands(), &cli::measure_commands(),
+          &cli::calibration_commands(), &cli::backup_commands()})
         for (const cli::CommandDef& def : *table) EXPECT_TRUE(seen.count(def.name)) << def.name;
     EXPECT_EQ(seen.size(), documented.size());
 }

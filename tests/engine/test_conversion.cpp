@@ -509,7 +509,7 @@ TEST_P(ConversionByType, TerminalModeGivesValuesTextsAndLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Conversion, ConversionByType, ::testing::ValuesIn(type_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 class ConversionTest : public ConversionFixture {};
 

@@ -58,7 +58,7 @@ class DataLoggerTest : public EngineTest {
 TEST(LoggerIntervalTest, AcceptsFiveSecondsToADay) {
     VirtualClock clock;
     RecordingReportSink reports;
-    set_report_sink(&reports);
+    ScopedHandler<ReportSink> installed(set_report_sink, &reports);
     EXPECT_EQ(logger_interval("120"), 120);
     EXPECT_EQ(logger_interval(" 5 sec"), 5);
     EXPECT_EQ(logger_interval("86400"), 86400);
@@ -70,7 +70,6 @@ TEST(LoggerIntervalTest, AcceptsFiveSecondsToADay) {
         EXPECT_EQ(reports.reports()[0].level, ERR_ERROR);
         EXPECT_EQ(reports.reports()[0].text, "Value out of Range:\nIntervall: 5..86400 sec");
     }
-    set_report_sink(nullptr);
 }
 
 TEST(LoggerTickTest, MeasurementsFallOnMultiplesOfTheInterval) {
@@ -93,8 +92,8 @@ TEST(LoggerTickTest, MeasurementsFallOnMultiplesOfTheInterval) {
 
 TEST_F(DataLoggerTest, FirstCycleWritesTheHeaderThenEachCycleOneLine) {
     start_bus();
-    EXPECT_EQ(logger.run_cycle(*this, path(), ';', at(21, 5, 0)), BK_RC_OK);
-    EXPECT_EQ(logger.run_cycle(*this, path(), ';', at(21, 6, 0)), BK_RC_OK);
+    EXPECT_EQ(logger.run_cycle(*this, path(), ';', at(21, 5, 0)).result, BK_RC_OK);
+    EXPECT_EQ(logger.run_cycle(*this, path(), ';', at(21, 6, 0)).result, BK_RC_OK);
     auto text = file_lines();
     ASSERT_EQ(text.size(), 3u);
     // The header carries the time it was written, after the measurement.
@@ -120,17 +119,17 @@ TEST_F(DataLoggerTest, TicksDuringACycleStartNoOther) {
 TEST_F(DataLoggerTest, NodesNotMeasuredInThisCycleGetEmptyColumns) {
     // The second node answers the first cycle's read, then falls silent.
     start_bus(1);
-    EXPECT_EQ(logger.run_cycle(*this, path(), ';', at(21, 5, 0)), BK_RC_OK);
-    EXPECT_EQ(logger.run_cycle(*this, path(), ';', at(21, 6, 0)), BK_RC_ERROR);
+    EXPECT_EQ(logger.run_cycle(*this, path(), ';', at(21, 5, 0)).result, BK_RC_OK);
+    EXPECT_EQ(logger.run_cycle(*this, path(), ';', at(21, 6, 0)).result, BK_RC_ERROR);
     // Cancelled while the first node is read.
     bus_set_trace([](uint8_t, int) {
         if (bk_progress()->load() == 20) bk_cancel();
     });
-    EXPECT_EQ(logger.run_cycle(*this, path(), ';', at(21, 7, 0)), BK_RC_CANCEL);
+    EXPECT_EQ(logger.run_cycle(*this, path(), ';', at(21, 7, 0)).result, BK_RC_CANCEL);
     bus_set_trace(nullptr);
     // User data missing and unreadable: nothing is measured at all.
     bk_bustarn.knoten[1].user_rd_flag = 0;
-    EXPECT_EQ(logger.run_cycle(*this, path(), ';', at(21, 8, 0)), BK_RC_ERROR);
+    EXPECT_EQ(logger.run_cycle(*this, path(), ';', at(21, 8, 0)).result, BK_RC_ERROR);
     auto text = file_lines();
     ASSERT_EQ(text.size(), 5u);
     EXPECT_EQ(text[1], "07.12.2026 21:05:00;9,6314;22,8631;51,22;-172,9497");
@@ -139,13 +138,38 @@ TEST_F(DataLoggerTest, NodesNotMeasuredInThisCycleGetEmptyColumns) {
     EXPECT_EQ(text[4], "07.12.2026 21:08:00;;;;");
 }
 
-TEST_F(DataLoggerTest, UnwritableFileIsReportedAndTheCycleGoesOn) {
+TEST_F(DataLoggerTest, UnwritableFileIsReportedAndTheCycleSaysSo) {
     start_bus();
-    file = dir / "no-such-dir" / "log.csv";
-    EXPECT_EQ(logger.run_cycle(*this, path(), ';', at(21, 5, 0)), BK_RC_OK);
-    // Once for the header, once for the line.
-    ASSERT_EQ(reports.reports().size(), 2u);
-    EXPECT_EQ(reports.reports()[1].text, "Can't open '" + path() + "'");
+    // A missing folder, a folder, and a device that is always full (its
+    // failure shows only when the data is flushed).
+    for (const fs::path& bad :
+         {dir / "no-such-dir" / "log.csv", dir.path(), fs::path("/dev/full")}) {
+        SCOPED_TRACE(bad);
+        reports.clear();
+        file = bad;
+        const LogCycle cycle = logger.run_cycle(*this, path(), ';', at(21, 5, 0));
+        EXPECT_EQ(cycle.result, BK_RC_OK);
+        EXPECT_FALSE(cycle.written);
+        ASSERT_FALSE(reports.reports().empty());
+        EXPECT_EQ(reports.reports().back().text, "Can't open '" + path() + "'");
+    }
+}
+
+// An empty file, or one cut short inside its header (a full disk leaves
+// such files), starts again with a header; a complete header is kept.
+TEST_F(DataLoggerTest, FileWithoutACompleteHeaderLineIsNew) {
+    start_bus();
+    for (const std::string old : {"", "07.12.2026 21:04:00;[01", "old header\r\n"}) {
+        SCOPED_TRACE(old);
+        std::ofstream(file, std::ios::binary) << old;
+        EXPECT_TRUE(logger.run_cycle(*this, path(), ';', at(21, 5, 0)).written);
+        auto text = file_lines();
+        ASSERT_EQ(text.size(), 2u);
+        if (old.empty() || old.back() != '\n')
+            EXPECT_EQ(text[0].substr(19), ";[0101]:oC;[0102]:oC;rH;[0103]:oC");
+        else
+            EXPECT_EQ(text[0], "old header");
+    }
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 #include "engine/sensor_types.h"
 #include "support/test_support.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -128,6 +131,41 @@ TEST_F(NodeReportTest, RefusedWithoutMeasurementOrFile) {
     EXPECT_EQ(reports.reports()[2].level, ERR_ERROR);
     // The next report is offered where the operator chose this one.
     EXPECT_EQ(op_settings.report_dir, (dir / "missing").string());
+}
+
+// Files may grow to limit bytes while it lives: a write beyond fails as on a
+// full disk.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t limit) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = old_;
+        lower.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+
+  private:
+    rlimit old_{};
+    void (*old_handler_)(int);
+};
+
+TEST_F(NodeReportTest, FailedWriteKeepsTheEarlierReport) {
+    nodes({1, 2, 3});
+    ASSERT_TRUE(report());
+    const auto before = serials();
+    nodes({4, 5});
+    {
+        FileSizeLimit full(100);
+        EXPECT_FALSE(report());
+    }
+    EXPECT_EQ(texts(), std::vector<std::string>{"File not created!"});
+    EXPECT_EQ(serials(), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(NodeReportTest, UncataloguedTypeShowsTheUnknownRow) {

@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
                               EditOutcome::Unchanged,
                               {"Adr. FF05, required as temporary Adr. in use!"}},
                       SysCase{"Free", 0x0106, 65535, EditOutcome::Stored, {}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 TEST_F(OperatorTest, NodeAtItsTemporaryAddressSkipsThatCheck) {
     add(0xFF05, 0x0100);

@@ -63,13 +63,14 @@ INSTANTIATE_TEST_SUITE_P(Buses, ScanFindsTest,
 TEST_F(ScanTest, SingleNodeCostsThirtyThreeSearchesAndCountsToHundred) {
     start_nodes({0x1234});
     ProgressLog progress;
-    set_sound_sink(&progress);
-    bus_set_trace([&](uint8_t, int) {
-        ++exchanges;
-        progress.note();
-    });
-    EXPECT_EQ(run_job(BK_CMD_SCAN), BK_RC_OK);
-    set_sound_sink(&sounds);
+    {
+        ScopedHandler<SoundSink> beeps(set_sound_sink, &progress, &sounds);
+        bus_set_trace([&](uint8_t, int) {
+            ++exchanges;
+            progress.note();
+        });
+        EXPECT_EQ(run_job(BK_CMD_SCAN), BK_RC_OK);
+    }
     // The idle sequence, then 33 search telegrams of 73 exchanges each.
     EXPECT_EQ(exchanges.load(), 80 + 33 * 73);
     std::vector<int> expected{0, 1};
@@ -112,9 +113,10 @@ TEST_F(ScanTest, CancelKeepsTheNodesFoundSoFar) {
     struct : SoundSink {
         void play(SysSound) override { bk_cancel(); }
     } cancel_on_first_node;
-    set_sound_sink(&cancel_on_first_node);
-    EXPECT_EQ(run_job(BK_CMD_SCAN), BK_RC_CANCEL);
-    set_sound_sink(&sounds);
+    {
+        ScopedHandler<SoundSink> beeps(set_sound_sink, &cancel_on_first_node, &sounds);
+        EXPECT_EQ(run_job(BK_CMD_SCAN), BK_RC_CANCEL);
+    }
     EXPECT_EQ(lines.back(), "*** CANCEL ***");
     EXPECT_EQ(table(), std::vector<int>{0x0010});
 }
@@ -157,6 +159,6 @@ INSTANTIATE_TEST_SUITE_P(
                                   "*** ERROR: INTRERFACE ERROR ***"},
                       ScanFailure{"NoNodes", [](auto& c) { c.nodes.clear(); }, nullptr,
                                   "*** ERROR: NO SENSOR ***"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 } // namespace

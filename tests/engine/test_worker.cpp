@@ -2,6 +2,8 @@
 
 #include "link/ftdi_link.h"
 
+#include <semaphore>
+
 using namespace selvane;
 using namespace selvane::test;
 
@@ -66,9 +68,10 @@ TEST_F(WorkerTest, CancelledBeepTestStopsAfterThePassAndCountsAsDone) {
         }
         int beeps = 0;
     } sink;
-    set_sound_sink(&sink);
-    EXPECT_EQ(run_job(BK_CMD_BEEP_TEST), BK_RC_OK);
-    set_sound_sink(&sounds);
+    {
+        ScopedHandler<SoundSink> beeps(set_sound_sink, &sink, &sounds);
+        EXPECT_EQ(run_job(BK_CMD_BEEP_TEST), BK_RC_OK);
+    }
     EXPECT_EQ(lines.size(), 3u);
 }
 
@@ -84,22 +87,91 @@ TEST_F(WorkerTest, StopReportsALinkThatFailedToClose) {
     EXPECT_EQ(bk_stop(), -2);
 }
 
+// The simulated adapter, except that a write, once armed, hangs until the
+// test lets it go on.
+class HangingDriver final : public FtdiDriver {
+  public:
+    explicit HangingDriver(sim::SimDriver& inner) : sim(inner) {}
+
+    FT_STATUS FT_Write(FT_HANDLE h, const uint8_t* buf, uint32_t count,
+                       uint32_t* written) override {
+        if (armed.exchange(false)) {
+            inside = true;
+            entered.release();
+            go_on.acquire();
+            inside = false;
+        }
+        return sim.FT_Write(h, buf, count, written);
+    }
+    FT_STATUS FT_Close(FT_HANDLE h) override {
+        closed_inside = closed_inside || inside;
+        return sim.FT_Close(h);
+    }
+    // clang-format off
+    FT_STATUS FT_ListDevices(void* arg1, void* arg2, uint32_t flags) override { return sim.FT_ListDevices(arg1, arg2, flags); }
+    FT_STATUS FT_OpenEx(const char* arg, uint32_t flags, FT_HANDLE* handle) override { return sim.FT_OpenEx(arg, flags, handle); }
+    FT_STATUS FT_SetBaudRate(FT_HANDLE h, uint32_t baud) override { return sim.FT_SetBaudRate(h, baud); }
+    FT_STATUS FT_SetDataCharacteristics(FT_HANDLE h, uint8_t bits, uint8_t stop_bits, uint8_t parity) override { return sim.FT_SetDataCharacteristics(h, bits, stop_bits, parity); }
+    FT_STATUS FT_SetTimeouts(FT_HANDLE h, uint32_t read_ms, uint32_t write_ms) override { return sim.FT_SetTimeouts(h, read_ms, write_ms); }
+    FT_STATUS FT_SetFlowControl(FT_HANDLE h, uint16_t mode, uint8_t xon, uint8_t xoff) override { return sim.FT_SetFlowControl(h, mode, xon, xoff); }
+    FT_STATUS FT_SetEventNotification(FT_HANDLE h, uint32_t mask, AutoResetEvent* event) override { return sim.FT_SetEventNotification(h, mask, event); }
+    FT_STATUS FT_SetLatencyTimer(FT_HANDLE h, uint8_t ms) override { return sim.FT_SetLatencyTimer(h, ms); }
+    FT_STATUS FT_GetLatencyTimer(FT_HANDLE h, uint8_t* ms) override { return sim.FT_GetLatencyTimer(h, ms); }
+    FT_STATUS FT_SetUSBParameters(FT_HANDLE h, uint32_t in_size, uint32_t out_size) override { return sim.FT_SetUSBParameters(h, in_size, out_size); }
+    FT_STATUS FT_Purge(FT_HANDLE h, uint32_t mask) override { return sim.FT_Purge(h, mask); }
+    FT_STATUS FT_GetStatus(FT_HANDLE h, uint32_t* rx_waiting, uint32_t* tx_waiting, uint32_t* event_status) override { return sim.FT_GetStatus(h, rx_waiting, tx_waiting, event_status); }
+    FT_STATUS FT_Read(FT_HANDLE h, uint8_t* buf, uint32_t count, uint32_t* returned) override { return sim.FT_Read(h, buf, count, returned); }
+    FT_STATUS FT_SetRts(FT_HANDLE h) override { return sim.FT_SetRts(h); }
+    FT_STATUS FT_ClrRts(FT_HANDLE h) override { return sim.FT_ClrRts(h); }
+    FT_STATUS FT_SetDtr(FT_HANDLE h) override { return sim.FT_SetDtr(h); }
+    FT_STATUS FT_ClrDtr(FT_HANDLE h) override { return sim.FT_ClrDtr(h); }
+    // clang-format on
+
+    sim::SimDriver& sim;
+    std::atomic<bool> armed{false}, inside{false}, closed_inside{false};
+    std::binary_semaphore entered{0}, go_on{0};
+};
+
+// A worker stuck in a driver call when the program ends: bk_stop gives up
+// waiting for it, but the link stays open until that worker ended.
+TEST_F(EngineTest, StopLeavesTheLinkToAWorkerStuckInTheDriver) {
+    sim::SimBusConfig config;
+    config.nodes = {node(0x0101, 0x0100)};
+    install(config);
+    HangingDriver hanging(*driver);
+    ftdi_set_driver(&hanging);
+    ASSERT_EQ(bk_start(), 0);
+    bk_engine.bks_stop_polls = 1;
+    hanging.armed = true;
+    bk_post(BK_CMD_SCAN);
+    hanging.entered.acquire();
+    {
+        // As if the job's caller had given up on it.
+        std::lock_guard lock(bk_engine.bks_lock);
+        bk_engine.bks_cmd = BK_CMD_NONE;
+    }
+    EXPECT_EQ(bk_stop(), -1);
+    EXPECT_EQ(ftdi_link.ftdi_init, 1);
+    hanging.go_on.release();
+    bk_engine.bks_exit_event.wait();
+    EXPECT_EQ(ftdi_link.ftdi_init, 0); // closed by the worker as it ended
+    EXPECT_FALSE(hanging.closed_inside);
+    bk_engine.bks_stop_polls = BK_STOP_POLLS;
+}
+
 TEST(EngineStartTest, NoAdapterMeansNoEngine) {
     VirtualClock clock;
-    set_clock(&clock);
+    ScopedHandler<Clock> clock_installed(set_clock, &clock);
     RecordingReportSink reports;
-    set_report_sink(&reports);
+    ScopedHandler<ReportSink> reports_installed(set_report_sink, &reports);
     sim::SimBusConfig config;
     config.adapters.clear();
     sim::SimDriver driver(config);
-    ftdi_set_driver(&driver);
+    ScopedHandler<FtdiDriver> driver_installed(ftdi_set_driver, &driver);
     EXPECT_EQ(bk_start(), -1);
     EXPECT_EQ(bk_engine.bk_init, 0);
     EXPECT_FALSE(bk_engine.bks_thread_handle.joinable());
     ftdi_link_reset();
-    ftdi_set_driver(nullptr);
-    set_report_sink(nullptr);
-    set_clock(nullptr);
 }
 
 using EngineDeathTest = WorkerTest;

@@ -101,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadFile{"{\"line\": ok}", "t.json: parse error at line 1, column 10: syntax error"},
         BadFile{"", "t.json: parse error at line 1, column 1"},
+        BadFile{R"({"pace": 1e400})", "t.json: number overflow parsing '1e400'"},
         BadFile{"[]", "t.json: expected an object, found an array"},
         BadFile{R"({"nodez": []})", "t.json: unknown key \"nodez\" (known keys: adapters, line,"},
         BadFile{R"({"adapters": "Seriell-ZX"})",
@@ -158,6 +159,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "t.json: nodes[0].registers.1082: \"\" is not one hexadecimal byte"},
         BadFile{R"({"nodes": [{"registers": {"1082": "07 00"}}]})",
                 "t.json: nodes[0].registers.1082: holds 2 bytes, at most 1 fit"}));
+
+// The JSON library refuses an integer beyond the double range while parsing.
+TEST(SimConfigTest, IntegerOfHundredsOfDigitsIsRefused) {
+    EXPECT_THAT(error_of(R"({"nodes": [{"pos": 1)" + std::string(400, '0') + "}]}"),
+                StartsWith("t.json: number overflow parsing"));
+}
 
 TEST(SimConfigTest, LimitsOfCountsAndLengths) {
     std::string bytes64;

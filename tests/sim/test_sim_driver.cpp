@@ -29,11 +29,10 @@ FT_HANDLE open_driver(SimDriver& drv, const char* descr = "Seriell-ZX") {
     return h;
 }
 
-std::string description_at(SimDriver& drv, uintptr_t index, FT_STATUS& status) {
+std::string description_at(SimDriver& drv, uint32_t index, FT_STATUS& status) {
     char buf[FT_DESC_SIZE];
     std::memset(buf, 'x', sizeof buf);
-    status = drv.FT_ListDevices(reinterpret_cast<void*>(index), buf,
-                                FT_LIST_BY_INDEX | FT_OPEN_BY_DESCRIPTION);
+    status = drv.device_description(index, buf);
     return status == FT_OK ? std::string(buf) : std::string();
 }
 
@@ -42,7 +41,7 @@ TEST(SimDriverListTest, CountAndDescriptionsByIndex) {
     config.adapters = {"Seriell-ZX", std::string(70, 'A')};
     SimDriver drv(config);
     uint32_t count = 0;
-    EXPECT_EQ(drv.FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY), FT_OK);
+    EXPECT_EQ(drv.device_count(count), FT_OK);
     EXPECT_EQ(count, 2u);
     FT_STATUS status;
     EXPECT_EQ(description_at(drv, 0, status), "Seriell-ZX");
@@ -156,9 +155,9 @@ TEST(SimDriverFailTest, EveryCallOrOnlyTheNthCounted) {
     drv.fail("FT_ListDevices", 2);
     drv.fail("FT_SetLatencyTimer");
     uint32_t count = 0;
-    EXPECT_EQ(drv.FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY), FT_OK);
+    EXPECT_EQ(drv.device_count(count), FT_OK);
     EXPECT_EQ(drv.FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY), FT_IO_ERROR);
-    EXPECT_EQ(drv.FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY), FT_OK);
+    EXPECT_EQ(drv.device_count(count), FT_OK);
     FT_HANDLE h = open_driver(drv);
     EXPECT_EQ(drv.FT_SetLatencyTimer(h, 2), FT_IO_ERROR);
     EXPECT_EQ(drv.FT_SetLatencyTimer(h, 2), FT_IO_ERROR);

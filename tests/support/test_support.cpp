@@ -39,19 +39,13 @@ std::vector<SysSound> RecordingSoundSink::sounds() {
     return sounds_;
 }
 
+// SELVANE_BURST runs a whole test program once more with telegram batching.
 VirtualTimeTest::VirtualTimeTest() {
-    // SELVANE_BURST runs a whole test program once more with telegram batching.
     bus_set_burst(burst_setting_from_env());
-    set_clock(&clock);
-    set_report_sink(&reports);
-    set_sound_sink(&sounds);
 }
 
 VirtualTimeTest::~VirtualTimeTest() {
     bus_set_burst(false);
-    set_clock(nullptr);
-    set_report_sink(nullptr);
-    set_sound_sink(nullptr);
 }
 
 TempDir::TempDir() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "diag/report.h"
+#include "diag/scoped_handler.h"
 #include "diag/sound.h"
 #include "link/clock.h"
 
@@ -78,6 +79,11 @@ class VirtualTimeTest : public ::testing::Test {
     VirtualClock clock;
     RecordingReportSink reports;
     RecordingSoundSink sounds;
+
+  private:
+    ScopedHandler<Clock> clock_installed_{set_clock, &clock};
+    ScopedHandler<ReportSink> reports_installed_{set_report_sink, &reports};
+    ScopedHandler<SoundSink> sounds_installed_{set_sound_sink, &sounds};
 };
 
 } // namespace selvane::test

@@ -90,10 +90,10 @@ TEST_F(ParamFormTest, TransferTakesTheChangedValuesOnly) {
         EXPECT_EQ(node().user_pos, c.user_pos);
         EXPECT_EQ(node().pos_changed, c.pos_changed);
         EXPECT_EQ(node().descr_changed, c.descr_changed);
-        auto reports = dialogs.reports();
-        ASSERT_EQ(reports.size(), c.refused ? 1u : 0u);
+        auto shown = dialogs.reports();
+        ASSERT_EQ(shown.size(), c.refused ? 1u : 0u);
         if (c.refused) {
-            EXPECT_EQ(reports[0].text, "Value out of Range:\nPosition: -32768..32767");
+            EXPECT_EQ(shown[0].text, "Value out of Range:\nPosition: -32768..32767");
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "app/cli/cli_jobs.h"
 #include "app/cli/cli_output.h"
 #include "app/cli/cli_publish.h"
+#include "app/cli/cli_terminal_stream.h"
 #include "bus/bus_bits.h"
 #include "bus/bus_burst.h"
 #include "engine/engine.h"
@@ -13,6 +14,7 @@
 #include "engine/operator/settings.h"
 #include "engine/publish/mqtt_publisher.h"
 #include "link/clock.h"
+#include "sim/sim_config.h"
 
 #include <CLI/CLI.hpp>
 
@@ -44,6 +46,18 @@ int usage_error(const std::string& message, const CLI::App& app) {
               << app.help() << "\nCommands:\n"
               << command_usage();
     return EXIT_USAGE;
+}
+
+// The bus file's range; NaN and infinities fail the comparison and are refused.
+CLI::Validator pace_range() {
+    return CLI::Validator(
+        [](const std::string& text) -> std::string {
+            double pace = -1;
+            if (!CLI::detail::lexical_cast(text, pace) || !(pace >= 0 && pace <= sim::SIM_MAX_PACE))
+                return text + " is not a number from 0 to 100";
+            return {};
+        },
+        "0..100");
 }
 
 // Reads commands one per line; blank lines and lines starting with '#' are skipped.
@@ -127,12 +141,13 @@ std::unique_ptr<MqttPublisher> start_publisher(const Options& opt, std::string& 
 } // namespace
 
 int cli_main(int argc, char** argv) {
+    TerminalStreams terminal;
     Options opt;
     CLI::App app{"Selvane command-line tool for the Tarn bus", "selvane-cli"};
     app.add_option("--adapter", opt.adapter,
                    "usb or sim:FILE (default: $SELVANE_ADAPTER, else usb)");
     app.add_option("--pace", opt.pace, "simulated bus speed: 0 virtual time, 1 real time")
-        ->check(CLI::NonNegativeNumber);
+        ->check(pace_range());
     app.add_flag("--trace", opt.trace, "print every character exchange on stderr");
     app.add_flag("--burst", opt.burst,
                  "send each telegram's characters between pauses in one write "

@@ -90,8 +90,7 @@ std::optional<Command> parse_command(const std::string& line, std::string& error
 bool run_command(const Command& command, CommandOutput& output, JobRunner& jobs,
                  bool* usage = nullptr);
 // The same in the text format, printing onto out.
-bool run_command(const Command& command, std::ostream& out, JobRunner& jobs,
-                 bool* usage = nullptr);
+bool run_command(const Command& command, std::ostream& out, JobRunner& jobs, bool* usage = nullptr);
 // One line per command: its name and arguments.
 std::string command_usage();
 

@@ -50,15 +50,16 @@ Outcome run_log(const CommandCall& c) {
     DataLogger logger;
     logger.interval_s = static_cast<int>(c.args[0]);
     const long count = c.args[1];
-    long written = 0, failed = 0;
+    long written = 0, failed = 0, lost = 0;
     while (written < count) {
         if (cli_interrupted()) return refused("interrupted after " + lines_text(written));
         date_time now;
         get_date_time(now);
         if (logger.tick(now).due) {
-            if (logger.run_cycle(c.jobs, c.text, op_settings.csv_sep, now,
-                                 [] { publish_readings(-1); }) != BK_RC_OK)
-                ++failed;
+            const LogCycle cycle = logger.run_cycle(c.jobs, c.text, op_settings.csv_sep, now,
+                                                    [] { publish_readings(-1); });
+            if (cycle.result != BK_RC_OK) ++failed;
+            if (!cycle.written) ++lost;
             print_terminal(c.out);
             if (++written == count) break;
         }
@@ -66,9 +67,11 @@ Outcome run_log(const CommandCall& c) {
     }
     std::string line = lines_text(written);
     if (failed) line += ", " + std::to_string(failed) + " of them after a failed measurement";
-    Outcome outcome{line, failed == 0};
+    if (lost) line += ", " + std::to_string(lost) + " of them not written";
+    Outcome outcome{line, failed == 0 && lost == 0};
     outcome.fields["written"] = written;
     outcome.fields["failed"] = failed;
+    outcome.fields["not_written"] = lost;
     return outcome;
 }
 

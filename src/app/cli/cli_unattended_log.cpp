@@ -27,7 +27,7 @@ Outcome run_unattended_log(const CommandCall& c, int interval_s) {
     logger.interval_s = interval_s;
     LinkKeeper link;
     LinkDownRunner down;
-    long written = 0, failed = 0;
+    long written = 0, failed = 0, lost = 0;
     cli_stop_gracefully(true);
     while (!cli_stop_requested()) {
         date_time now;
@@ -35,11 +35,12 @@ Outcome run_unattended_log(const CommandCall& c, int interval_s) {
         if (logger.tick(now).due) {
             link.reopen();
             JobRunner& runner = link.up() ? c.jobs : down;
-            const int result = logger.run_cycle(runner, c.text, op_settings.csv_sep, now,
-                                                [] { publish_readings(-1); });
+            const LogCycle cycle = logger.run_cycle(runner, c.text, op_settings.csv_sep, now,
+                                                    [] { publish_readings(-1); });
             drain_terminal([&](const char* line) { c.out << cp1252_to_utf8(line) << '\n'; });
             ++written;
-            if (result != BK_RC_OK) {
+            if (!cycle.written) ++lost;
+            if (cycle.result != BK_RC_OK) {
                 ++failed;
                 link.check_after_failure();
             }
@@ -48,9 +49,11 @@ Outcome run_unattended_log(const CommandCall& c, int interval_s) {
     }
     std::string line = std::to_string(written) + (written == 1 ? " line" : " lines");
     if (failed) line += ", " + std::to_string(failed) + " of them after a failed measurement";
-    Outcome outcome{line + ", stopped", failed == 0};
+    if (lost) line += ", " + std::to_string(lost) + " of them not written";
+    Outcome outcome{line + ", stopped", failed == 0 && lost == 0};
     outcome.fields["written"] = written;
     outcome.fields["failed"] = failed;
+    outcome.fields["not_written"] = lost;
     return outcome;
 }
 

@@ -52,9 +52,8 @@ void texts_0200(NodeRecord& n, bool csv) {
 void values_0200(int32_t idx, bool terminal) {
     // Without all 17 coefficient bytes the Par.-ID and the factors may be
     // stale or missing; the operator interface reads them before measuring.
-    // clang-format off
-    ERR_ASSERT(bk_bustarn.knoten[idx].coeff_rd_flag==17);
-    // clang-format on
+    ERR_ASSERT_AS(bk_bustarn.knoten[idx].coeff_rd_flag == 17,
+                  "bk_bustarn.knoten[idx].coeff_rd_flag==17");
     NodeRecord& n = bk_bustarn.knoten[idx];
     BridgeRaw b = decode_bridge(n.raw);
     if (n.coeff[0] != 1) {

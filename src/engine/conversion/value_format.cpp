@@ -7,9 +7,7 @@
 namespace selvane {
 
 std::string format_values(const NodeRecord& n) {
-    // clang-format off
-    if (n.n_values > BK_MAX_VALUES) ERR_ASSERT(!"Too many Values");
-    // clang-format on
+    ERR_ASSERT_AS(n.n_values <= BK_MAX_VALUES, "!\"Too many Values\"");
     // The format is the conversion's own and uses at most n_values of these.
     const double v[BK_MAX_VALUES] = {n.value[0], n.value[1], n.value[2], n.value[3]};
 #pragma GCC diagnostic push

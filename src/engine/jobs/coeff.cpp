@@ -44,9 +44,8 @@ int bk_write_coeff() {
     bus_reset();
     const int idx = bk_bustarn.sel_index;
     const int anz = sensor_types[n.typ_index].coeff_count;
-    // clang-format off
-    ERR_ASSERT(anz==bk_bustarn.knoten[idx].coeff_rd_flag);
-    // clang-format on
+    ERR_ASSERT_AS(anz == bk_bustarn.knoten[idx].coeff_rd_flag,
+                  "anz==bk_bustarn.knoten[idx].coeff_rd_flag");
     term_printf("Write Coeff[%d] of Adr. %04X\n", anz, n.adr);
     for (int i = 0; i < anz; ++i) {
         int r = write_reg(n.adr, REG_COEFF + i, n.coeff[i]);

@@ -33,10 +33,8 @@ int prepare_cycle(int sel, int& longest_ms) {
 
 int read_node(int j) {
     NodeRecord& n = bk_bustarn.knoten[j];
-    int rc = sensor_types[n.typ_index].read_kind;
-    // clang-format off
-    ERR_ASSERT(rc==0 || rc==8 || rc==6);
-    // clang-format on
+    const int rc = sensor_types[n.typ_index].read_kind;
+    ERR_ASSERT_AS(rc == 0 || rc == 8 || rc == 6, "rc==0 || rc==8 || rc==6");
     if (bus_read(static_cast<int16_t>(n.adr), rc, n.raw) != 0) {
         term_printf("*** ERROR: READ ERROR! No. %d, Adr. %04X ***\n", j, n.adr);
         return BK_RC_ERROR;

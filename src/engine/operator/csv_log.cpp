@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 
 namespace selvane {
 
@@ -50,8 +52,9 @@ std::string csv_data_line(const date_time& stamp, char sep, const std::vector<bo
     return line;
 }
 
-bool csv_append_line(const std::string& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary | std::ios::app);
+bool csv_write_line(const std::string& path, const std::string& text, CsvWrite how) {
+    const auto mode = how == CsvWrite::Append ? std::ios::app : std::ios::trunc;
+    std::ofstream file(path, std::ios::binary | std::ios::out | mode);
     if (file) {
         file << text << "\r\n";
         file.close();
@@ -61,6 +64,18 @@ bool csv_append_line(const std::string& path, const std::string& text) {
         return false;
     }
     return true;
+}
+
+bool csv_has_header(const std::string& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) return false;
+    // A device or a pipe is written as it is: reading it could block or
+    // never end.
+    if (!std::filesystem::is_regular_file(status)) return true;
+    std::ifstream file(path, std::ios::binary);
+    file.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    return file && !file.eof();
 }
 
 } // namespace selvane

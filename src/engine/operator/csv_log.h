@@ -26,8 +26,20 @@ std::string csv_header_line(const date_time& stamp, char sep);
 // Every node's values are marked as shown afterwards (n_values 0). No line end.
 std::string csv_data_line(const date_time& stamp, char sep, const std::vector<bool>& fresh);
 
-// Appends text and a CR LF to the file; reports "Can't open '%s'" and
-// returns false when that fails.
-bool csv_append_line(const std::string& path, const std::string& text);
+enum class CsvWrite { Append, Replace };
+
+// Appends text and a CR LF to the file (or replaces its content with them);
+// reports "Can't open '%s'" and returns false when that fails, also when the
+// data did not reach the disk (a full disk shows only when the file closes).
+bool csv_write_line(const std::string& path, const std::string& text,
+                    CsvWrite how = CsvWrite::Append);
+inline bool csv_append_line(const std::string& path, const std::string& text) {
+    return csv_write_line(path, text, CsvWrite::Append);
+}
+
+// Whether the file begins with a complete line. A file that does not (missing,
+// empty, or cut short while its header was written, as on a full disk) is new
+// and gets a header before its first data line. A device counts as not new.
+bool csv_has_header(const std::string& path);
 
 } // namespace selvane

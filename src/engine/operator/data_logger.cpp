@@ -48,23 +48,27 @@ std::vector<bool> converted_nodes() {
 
 } // namespace
 
-int DataLogger::run_cycle(JobRunner& runner, const std::string& path, char sep,
-                          const date_time& stamp, const std::function<void()>& after_measure) {
+LogCycle DataLogger::run_cycle(JobRunner& runner, const std::string& path, char sep,
+                               const date_time& stamp, const std::function<void()>& after_measure) {
     running_ = true;
     for (int i = 0; i < bk_bustarn.anz_knoten; ++i) bk_bustarn.knoten[i].n_values = 0;
     const int result = MeasureNodes(runner, -1);
     const std::vector<bool> fresh = converted_nodes();
     if (after_measure) after_measure();
-    if (!file_exists(path)) write_csv_header(path, sep, time_source ? *time_source : clock());
-    csv_append_line(path, csv_data_line(stamp, sep, fresh));
+    bool written = csv_has_header(path) || write_csv_header(path, sep, CsvWrite::Replace,
+                                                            time_source ? *time_source : clock());
+    // The line is built even when the header failed: building it marks the
+    // values as shown, as every cycle must.
+    const std::string line = csv_data_line(stamp, sep, fresh);
+    written = written && csv_append_line(path, line);
     running_ = false;
-    return result;
+    return {result, written};
 }
 
-bool write_csv_header(const std::string& path, char sep, Clock& time_source) {
+bool write_csv_header(const std::string& path, char sep, CsvWrite how, Clock& time_source) {
     date_time now;
     get_date_time(now, time_source);
-    return csv_append_line(path, csv_header_line(now, sep));
+    return csv_write_line(path, csv_header_line(now, sep), how);
 }
 
 bool file_exists(const std::string& path) {

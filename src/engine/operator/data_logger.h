@@ -4,6 +4,7 @@
 // command-line logger: the interval check, when a measurement is due, and
 // the logging cycle that measures all nodes and appends one CSV line.
 
+#include "engine/operator/csv_log.h"
 #include "engine/operator/date_time.h"
 #include "engine/operator/job_runner.h"
 
@@ -27,6 +28,13 @@ constexpr int LOGGER_TICK_MS = 500;
 // nothing when it lies outside 5..86400 seconds.
 std::optional<int> logger_interval(std::string_view text);
 
+// What one logging cycle did: the measurement's result, and whether its line
+// (and the header of a new file) reached the file.
+struct LogCycle {
+    int result;
+    bool written;
+};
+
 struct LoggerTick {
     bool new_second = false; // false: this second was handled already, nothing to do
     std::string label;       // the countdown the window shows
@@ -41,11 +49,11 @@ class DataLogger {
     LoggerTick tick(const date_time& now);
 
     // Measures all nodes and appends their line, headed by a header when the
-    // file does not exist yet; stamp is the time of the tick. after_measure
-    // runs between the measurement and the writing (the window redraws its
-    // node list there). The measurement's result.
-    int run_cycle(JobRunner& runner, const std::string& path, char sep, const date_time& stamp,
-                  const std::function<void()>& after_measure = {});
+    // file is new (see csv_has_header); stamp is the time of the tick.
+    // after_measure runs between the measurement and the writing (the window
+    // redraws its node list there).
+    LogCycle run_cycle(JobRunner& runner, const std::string& path, char sep, const date_time& stamp,
+                       const std::function<void()>& after_measure = {});
 
     bool cycle_running() const { return running_; }
 
@@ -61,8 +69,10 @@ class DataLogger {
 };
 
 // Appends a header line with the current time ("Write Header...", without
-// its question about an existing file); false when the file could not be written.
-bool write_csv_header(const std::string& path, char sep, Clock& time_source = clock());
+// its question about an existing file), or starts a new file with it, stamped
+// with time_source's local time; false when the file could not be written.
+bool write_csv_header(const std::string& path, char sep, CsvWrite how = CsvWrite::Append,
+                      Clock& time_source = clock());
 
 bool file_exists(const std::string& path);
 

@@ -45,8 +45,8 @@ double lenient_real(std::string_view text) {
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         size_t e = i + 1;
         if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
-        size_t end = skip_digits(text, e);
-        if (end > e) i = end;
+        size_t digits_end = skip_digits(text, e);
+        if (digits_end > e) i = digits_end;
     }
     std::string number(text.substr(start, i - start));
     if (!number.empty() && number[0] == '+') number.erase(0, 1);

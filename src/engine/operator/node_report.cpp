@@ -6,6 +6,7 @@
 #include "engine/sensor_types.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 namespace selvane {
@@ -52,24 +53,42 @@ ReportPlan report_plan() {
     return plan;
 }
 
-bool write_node_report(const std::string& path, const ReportPlan& plan) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        err_report(ERR_ERROR, "File not created!");
-        return false;
-    }
+namespace {
+
+// Writes the blocks into file; false at the first position without a node.
+bool write_blocks(std::ofstream& file, const ReportPlan& plan) {
     for (int k = 0; k < bk_bustarn.anz_knoten; ++k) {
         const int i = plan.by_position ? node_at_position(k + 1) : k;
-        if (i < 0) {
-            file.close();
-            err_report(ERR_INFO, "Postion Numbering error.");
-            return false;
-        }
+        if (i < 0) return false;
         file << block_of(bk_bustarn.knoten[i]);
     }
+    return true;
+}
+
+bool not_created(const std::string& temp) {
+    std::error_code ec;
+    std::filesystem::remove(temp, ec);
+    err_report(ERR_ERROR, "File not created!");
+    return false;
+}
+
+} // namespace
+
+// The report goes to a file beside the old one and replaces it only once it
+// is on the disk entirely, so a full disk cannot cost the operator the
+// report written before.
+bool write_node_report(const std::string& path, const ReportPlan& plan) {
+    const std::string temp = path + ".tmp";
+    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+    if (!file) return not_created(temp);
+    const bool complete = write_blocks(file, plan);
     file.close();
-    if (!file) {
-        err_report(ERR_ERROR, "File not created!");
+    if (!file) return not_created(temp);
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    if (ec) return not_created(temp);
+    if (!complete) {
+        err_report(ERR_INFO, "Postion Numbering error.");
         return false;
     }
     return true;

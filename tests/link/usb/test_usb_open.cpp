@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Seriell-ZX", "Seriell-ZX"},
                    {{ERR_INFO, "2 Interfaces of type 'Seriell-ZX' found, using first available!"}},
                    true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Collects the access notices the GUI would put into its terminal list.
 class NoticeHook {
