@@ -18,17 +18,6 @@ using F = CoeffField;
 
 namespace {
 
-std::vector<uint8_t> hex_bytes(const char* text) {
-    std::vector<uint8_t> bytes;
-    char* end = nullptr;
-    for (const char* p = text; *p; p = end) {
-        unsigned long b = std::strtoul(p, &end, 16);
-        if (end == p) break;
-        bytes.push_back(static_cast<uint8_t>(b));
-    }
-    return bytes;
-}
-
 class CoeffEditorTest : public VirtualTimeTest {
   protected:
     CoeffEditorTest() { bk_bustarn_reset(); }

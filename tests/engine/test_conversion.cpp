@@ -21,18 +21,6 @@ constexpr int IDX = 5;
 // What value holds before a conversion, to see which entries it wrote.
 constexpr float UNTOUCHED = -12345.0f;
 
-// "01 A2 FF" -> bytes.
-std::vector<uint8_t> hex_bytes(const char* text) {
-    std::vector<uint8_t> bytes;
-    char* end = nullptr;
-    for (const char* p = text; *p; p = end) {
-        unsigned long b = std::strtoul(p, &end, 16);
-        if (end == p) break;
-        bytes.push_back(static_cast<uint8_t>(b));
-    }
-    return bytes;
-}
-
 class ConversionFixture : public VirtualTimeTest {
   protected:
     ConversionFixture() {

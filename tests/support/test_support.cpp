@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -60,6 +61,17 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+std::vector<uint8_t> hex_bytes(const char* text) {
+    std::vector<uint8_t> bytes;
+    char* end = nullptr;
+    for (const char* p = text; *p; p = end) {
+        unsigned long b = std::strtoul(p, &end, 16);
+        if (end == p) break;
+        bytes.push_back(static_cast<uint8_t>(b));
+    }
+    return bytes;
 }
 
 std::string file_content(const std::filesystem::path& path) {

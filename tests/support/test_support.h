@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -64,6 +65,9 @@ class TempDir {
 
 // The whole content of a file, as bytes; empty when it cannot be read.
 std::string file_content(const std::filesystem::path& path);
+
+// "01 A2 FF" -> bytes.
+std::vector<uint8_t> hex_bytes(const char* text);
 
 // Installs a virtual clock and recording sinks for one test and removes them
 // afterwards, so every test starts from the same state.

@@ -159,9 +159,10 @@ int cli_main(int argc, char** argv) {
                    "CSV separator of the log: ';' (decimal commas) or ','; default from line 3 "
                    "of config.ini in the working directory, else ';'")
         ->check(CLI::IsMember({";", ","}));
-    app.add_option("--format", opt.format, "output: text (default) or json, one object per line")
-        ->transform(CLI::CheckedTransformer(std::map<std::string, OutputFormat>{
-            {"text", OutputFormat::Text}, {"json", OutputFormat::Json}}));
+    std::string format = "text";
+    app.add_option("--format", format, "output: text (default) or json, one object per line")
+        ->check(CLI::IsMember({"text", "json"}).description(""))
+        ->option_text("text|json");
     app.add_option("--mqtt", opt.mqtt_url,
                    "publish the readings of measure and log to mqtt[s]://HOST[:PORT]/PREFIX; "
                    "user and password from $SELVANE_MQTT_USER, $SELVANE_MQTT_PASSWORD or "
@@ -170,7 +171,8 @@ int cli_main(int argc, char** argv) {
                    "CA certificate file for mqtts:// (default: the system's)");
     app.add_option("--mqtt-queue", opt.mqtt_queue,
                    "readings kept while the broker cannot take them (default 1000)")
-        ->check(CLI::Range(1, 1000000));
+        ->check(CLI::Range(1, 1000000).description(""))
+        ->option_text("1..1000000");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -180,6 +182,7 @@ int cli_main(int argc, char** argv) {
         return usage_error(e.what(), app);
     }
 
+    opt.format = format == "json" ? OutputFormat::Json : OutputFormat::Text;
     std::vector<std::string> lines = opt.commands;
     if (!opt.file.empty() && !read_command_file(opt.file, lines))
         return usage_error("cannot read command file '" + opt.file + "'", app);
