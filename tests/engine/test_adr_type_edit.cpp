@@ -204,6 +204,7 @@ TEST_F(AdrTypeEditTest, AutoSnoProposesTheNextAddressOrDisarms) {
         {"FFFE;x\r\n", "FFFF", "65535", nullptr},
         {"FFFF;x\r\n", nullptr, nullptr, "No SNO found"},
         {"0000;x\r\n", nullptr, nullptr, "No SNO found"},
+        {"-D;x\r\n", nullptr, nullptr, "No SNO found"}, // a sign is read, a negative refused
         {"", nullptr, nullptr, "No SNO found"},
         {nullptr, nullptr, nullptr, "File invalid!"},
     };
