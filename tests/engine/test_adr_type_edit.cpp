@@ -47,17 +47,7 @@ class AdrTypeEditTest : public VirtualTimeTest {
     }
 
     // 7 December 2026 21:30:05 on the local clock.
-    void set_clock() {
-        std::tm t{};
-        t.tm_year = 126;
-        t.tm_mon = 11;
-        t.tm_mday = 7;
-        t.tm_hour = 21;
-        t.tm_min = 30;
-        t.tm_sec = 5;
-        t.tm_isdst = -1;
-        clock.set_wall_time(std::chrono::system_clock::from_time_t(std::mktime(&t)));
-    }
+    void set_clock() { clock.set_wall_time(local_time(2026, 12, 7, 21, 30, 5)); }
 
     // Shows the dialog, presses "Auto SNO" on file and "Transfer..." with
     // the typed texts, and confirms: whether the node was stored.

@@ -45,15 +45,7 @@ TEST(DateTimeTest, FormatIsDayMonthYearAndTime) {
 class LocalClockTest : public VirtualTimeTest {};
 
 TEST_F(LocalClockTest, DateTimeComesFromTheProcessClockInLocalTime) {
-    std::tm local{};
-    local.tm_year = 126;
-    local.tm_mon = 11;
-    local.tm_mday = 7;
-    local.tm_hour = 21;
-    local.tm_min = 4;
-    local.tm_sec = 37;
-    local.tm_isdst = -1;
-    clock.set_wall_time(std::chrono::system_clock::from_time_t(std::mktime(&local)));
+    clock.set_wall_time(local_time(2026, 12, 7, 21, 4, 37));
     date_time dt;
     get_date_time(dt);
     EXPECT_EQ(format_date_time(dt), "07.12.2026 21:04:37");

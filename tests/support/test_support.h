@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -68,6 +69,10 @@ std::string file_content(const std::filesystem::path& path);
 
 // "01 A2 FF" -> bytes.
 std::vector<uint8_t> hex_bytes(const char* text);
+
+// The moment the local clock shows that date and time (month 1 to 12).
+std::chrono::system_clock::time_point local_time(int year, int month, int day, int hour, int minute,
+                                                 int second);
 
 // Installs a virtual clock and recording sinks for one test and removes them
 // afterwards, so every test starts from the same state.

@@ -31,15 +31,7 @@ namespace {
 
 // 7 December 2026, local time, as the logger reads its clock.
 std::chrono::system_clock::time_point local(int hour, int minute, int second) {
-    std::tm t{};
-    t.tm_year = 2026 - 1900;
-    t.tm_mon = 11;
-    t.tm_mday = 7;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&t));
+    return test::local_time(2026, 12, 7, hour, minute, second);
 }
 
 date_time at(unsigned hour, unsigned minute, unsigned second) {
