@@ -1,5 +1,5 @@
 // Any bytes as config.ini: the settings take what they can.
-#include "engine/operator/settings.h"
+#include "operator/settings.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Any text typed into a number field, read as the windows read it.
-#include "engine/operator/lenient_number.h"
+#include "operator/lenient_number.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // report: every line must have the header's column count.
 #include "diag/report.h"
 #include "engine/node_table.h"
-#include "engine/operator/csv_log.h"
-#include "engine/operator/node_report.h"
+#include "operator/csv_log.h"
+#include "operator/node_report.h"
 #include "engine/sensor_types.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Any bytes as a serial-number file: "Auto SNO" reads some number from it
 // (a signed one too: "Auto SNO" refuses what is no address), and a line
 // appended after it, on a line of its own, is the one read next.
-#include "engine/operator/sno_file.h"
+#include "operator/sno_file.h"
 
 #include <cstddef>
 #include <cstdint>

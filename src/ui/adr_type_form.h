@@ -5,7 +5,7 @@
 // serial-number file. It never talks to the bus; the main window writes the
 // node when the dialog leaves transfer set.
 
-#include "engine/operator/adr_type_edit.h"
+#include "operator/adr_type_edit.h"
 
 #include <QDialog>
 

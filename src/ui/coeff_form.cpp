@@ -1,6 +1,6 @@
 #include "ui/coeff_form.h"
 
-#include "engine/calibration/calibration_calculators.h"
+#include "operator/calibration/calibration_calculators.h"
 #include "engine/sensor_types.h"
 #include "ui/named.h"
 #include "ui/operator_dialogs.h"

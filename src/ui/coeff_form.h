@@ -6,7 +6,7 @@
 // It never talks to the bus; the main window writes the node when the
 // editor leaves transfer set.
 
-#include "engine/calibration/coeff_editor.h"
+#include "operator/calibration/coeff_editor.h"
 
 #include <QDialog>
 

@@ -5,7 +5,7 @@
 // and open the dialogs. Jobs run through the progress dialog, so the window
 // touches the node table only while no job runs.
 
-#include "engine/operator/job_runner.h"
+#include "engine/job_runner.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "ui/param_form.h"
 
-#include "engine/operator/lenient_number.h"
-#include "engine/operator/user_params_edit.h"
+#include "operator/lenient_number.h"
+#include "operator/user_params_edit.h"
 #include "engine/sensor_types.h"
 #include "ui/named.h"
 #include "ui/text_codec.h"

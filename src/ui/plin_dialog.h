@@ -4,7 +4,7 @@
 // sensor's pressure line and two for its temperature line. The coefficient
 // editor sets lin_adr, shows it, and reads the result afterwards.
 
-#include "engine/calibration/level_linearisation.h"
+#include "operator/calibration/level_linearisation.h"
 
 #include <QDialog>
 

@@ -5,7 +5,7 @@
 // progress and a Cancel button. Each showing runs exactly one job, and the
 // dialog closes only when that job has ended.
 
-#include "engine/operator/job_runner.h"
+#include "engine/job_runner.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #include "ui/setup_form.h"
 
-#include "engine/operator/node_report.h"
-#include "engine/operator/settings.h"
+#include "operator/node_report.h"
+#include "operator/settings.h"
 #include "ui/named.h"
 #include "ui/operator_dialogs.h"
 

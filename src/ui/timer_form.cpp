@@ -1,8 +1,8 @@
 #include "ui/timer_form.h"
 
 #include "diag/report.h"
-#include "engine/operator/date_time.h"
-#include "engine/operator/settings.h"
+#include "operator/date_time.h"
+#include "operator/settings.h"
 #include "ui/named.h"
 #include "ui/operator_dialogs.h"
 #include "ui/trend_form.h"

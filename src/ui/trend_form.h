@@ -4,7 +4,7 @@
 // against time, one plot per unit, one line per node value. Clicking a
 // legend entry hides or shows its line; "Save PNG..." saves the plots.
 
-#include "engine/operator/trend_history.h"
+#include "operator/trend_history.h"
 
 #include <QWidget>
 

@@ -3,7 +3,7 @@
 // The windows' timer periods. Tests shorten them so that jobs on the
 // simulated bus, which run in virtual time, need no real waiting either.
 
-#include "engine/operator/data_logger.h"
+#include "operator/data_logger.h"
 
 namespace selvane::ui {
 

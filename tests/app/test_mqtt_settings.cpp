@@ -1,4 +1,4 @@
-#include "engine/publish/mqtt_settings.h"
+#include "app/publish/mqtt_settings.h"
 
 #include <gtest/gtest.h>
 

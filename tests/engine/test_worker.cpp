@@ -1,4 +1,4 @@
-#include "engine_test.h"
+#include "support/engine_test.h"
 
 #include "link/ftdi_link.h"
 

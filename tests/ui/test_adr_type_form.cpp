@@ -1,4 +1,4 @@
-#include "engine/operator/adr_type_edit.h"
+#include "operator/adr_type_edit.h"
 #include "support/test_support.h"
 #include "ui/adr_type_form.h"
 #include "ui_test.h"

@@ -1,6 +1,6 @@
 #include "ui_test.h"
 
-#include "engine/operator/node_report.h"
+#include "operator/node_report.h"
 #include "ui/setup_form.h"
 
 #include <QRadioButton>

@@ -1,7 +1,7 @@
 #include "ui_test.h"
 
-#include "engine/operator/csv_log.h"
-#include "engine/operator/data_logger.h"
+#include "operator/csv_log.h"
+#include "operator/data_logger.h"
 #include "ui/timer_form.h"
 #include "ui/trend_form.h"
 

@@ -6,7 +6,7 @@
 
 #include "engine/engine.h"
 #include "engine/node_table.h"
-#include "engine/operator/settings.h"
+#include "operator/settings.h"
 #include "support/sim_bus_test.h"
 #include "ui/automation/modal_driver.h"
 #include "ui/automation/scripted_dialogs.h"

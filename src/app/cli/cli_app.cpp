@@ -11,8 +11,8 @@
 #include "bus/bus_burst.h"
 #include "engine/engine.h"
 #include "engine/node_table.h"
-#include "engine/operator/settings.h"
-#include "engine/publish/mqtt_publisher.h"
+#include "operator/settings.h"
+#include "app/publish/mqtt_publisher.h"
 #include "link/clock.h"
 #include "sim/sim_config.h"
 

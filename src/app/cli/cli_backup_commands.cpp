@@ -6,10 +6,10 @@
 
 #include "engine/engine.h"
 #include "engine/node_table.h"
-#include "engine/operator/complete_node_data.h"
-#include "engine/operator/iso_time.h"
-#include "engine/operator/node_json.h"
-#include "engine/operator/node_restore.h"
+#include "operator/complete_node_data.h"
+#include "operator/iso_time.h"
+#include "operator/node_json.h"
+#include "operator/node_restore.h"
 
 #include <charconv>
 #include <sstream>

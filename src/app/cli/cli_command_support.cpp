@@ -2,8 +2,8 @@
 
 #include "engine/engine.h"
 #include "engine/node_table.h"
-#include "engine/operator/job_runner.h"
-#include "engine/operator/node_json.h"
+#include "engine/job_runner.h"
+#include "operator/node_json.h"
 #include "engine/sensor_types.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "app/cli/cli_commands.h"
 
 #include "app/cli/cli_output.h"
-#include "engine/operator/data_logger.h"
+#include "operator/data_logger.h"
 
 #include <algorithm>
 #include <charconv>

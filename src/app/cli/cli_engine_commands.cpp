@@ -7,11 +7,11 @@
 #include "diag/cp1252.h"
 #include "engine/engine.h"
 #include "engine/node_table.h"
-#include "engine/operator/adr_type_edit.h"
-#include "engine/operator/complete_node_data.h"
-#include "engine/operator/node_line.h"
-#include "engine/operator/sys_params_transfer.h"
-#include "engine/operator/user_params_edit.h"
+#include "operator/adr_type_edit.h"
+#include "operator/complete_node_data.h"
+#include "operator/node_line.h"
+#include "operator/sys_params_transfer.h"
+#include "operator/user_params_edit.h"
 #include "engine/sensor_types.h"
 
 #include <cstdio>

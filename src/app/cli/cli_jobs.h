@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/operator/job_runner.h"
+#include "engine/job_runner.h"
 
 #include <ostream>
 

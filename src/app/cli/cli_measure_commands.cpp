@@ -9,12 +9,12 @@
 #include "diag/cp1252.h"
 #include "engine/engine.h"
 #include "engine/node_table.h"
-#include "engine/operator/complete_node_data.h"
-#include "engine/operator/data_logger.h"
-#include "engine/operator/measure_nodes.h"
-#include "engine/operator/node_json.h"
-#include "engine/operator/node_report.h"
-#include "engine/operator/settings.h"
+#include "operator/complete_node_data.h"
+#include "operator/data_logger.h"
+#include "operator/measure_nodes.h"
+#include "operator/node_json.h"
+#include "operator/node_report.h"
+#include "operator/settings.h"
 #include "link/clock.h"
 
 namespace selvane::cli {

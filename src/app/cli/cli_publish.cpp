@@ -1,10 +1,10 @@
 #include "app/cli/cli_publish.h"
 
 #include "engine/node_table.h"
-#include "engine/operator/iso_time.h"
-#include "engine/operator/node_json.h"
-#include "engine/publish/mqtt_publisher.h"
-#include "engine/publish/reading_message.h"
+#include "operator/iso_time.h"
+#include "operator/node_json.h"
+#include "app/publish/mqtt_publisher.h"
+#include "app/publish/reading_message.h"
 
 namespace selvane::cli {
 

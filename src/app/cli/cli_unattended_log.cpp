@@ -5,8 +5,8 @@
 #include "app/cli/cli_publish.h"
 #include "diag/cp1252.h"
 #include "engine/engine.h"
-#include "engine/operator/data_logger.h"
-#include "engine/operator/settings.h"
+#include "operator/data_logger.h"
+#include "operator/settings.h"
 #include "link/clock.h"
 
 namespace selvane::cli {

@@ -7,7 +7,7 @@
 #include "diag/report.h"
 #include "diag/term.h"
 #include "engine/node_table.h"
-#include "engine/operator/settings.h"
+#include "operator/settings.h"
 #include "link/usb_access_notice.h"
 #include "ui/gui_report_sink.h"
 #include "ui/gui_sound_sink.h"

@@ -6,7 +6,7 @@
 
 #include "app/adapter_setting.h"
 #include "engine/node_table.h"
-#include "engine/operator/settings.h"
+#include "operator/settings.h"
 #include "ui/automation/modal_driver.h"
 #include "ui/automation/scripted_dialogs.h"
 #include "ui/gui_report_sink.h"

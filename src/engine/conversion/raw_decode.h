@@ -3,7 +3,7 @@
 // The encodings of measurement bytes; the coefficient byte encodings come
 // with it.
 
-#include "engine/calibration/coeff_codec.h"
+#include "engine/conversion/coeff_codec.h"
 
 #include <cstdint>
 

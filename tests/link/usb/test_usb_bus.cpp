@@ -4,7 +4,7 @@
 #include "bus/bus_telegrams.h"
 #include "engine/engine.h"
 #include "engine/node_table.h"
-#include "engine/operator/job_runner.h"
+#include "engine/job_runner.h"
 #include "usb_chip_test.h"
 
 #include <gtest/gtest.h>

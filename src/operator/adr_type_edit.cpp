@@ -1,0 +1,143 @@
+#include "operator/adr_type_edit.h"
+
+#include "diag/report.h"
+#include "operator/date_time.h"
+#include "operator/lenient_number.h"
+#include "operator/sno_file.h"
+#include "operator/sys_params_edit.h"
+#include "operator/user_params_edit.h"
+#include "engine/sensor_types.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace selvane {
+
+std::string sno_file;
+
+namespace {
+
+AddressTexts address_texts(long adr) {
+    char hex[16], dec[16];
+    std::snprintf(hex, sizeof hex, "%04lX", adr);
+    std::snprintf(dec, sizeof dec, "%ld", adr);
+    return {hex, dec};
+}
+
+std::string caption_for(std::string_view caption, const NodeRecord& n) {
+    char tail[48];
+    std::snprintf(tail, sizeof tail, " - Adr.: %04X, Type: %d", n.adr, n.typ);
+    return std::string(caption.substr(0, caption.find(' '))) + tail;
+}
+
+} // namespace
+
+bool sno_file_armed() {
+    return !sno_file.empty();
+}
+
+std::string type_entry(int row) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%d  '%s'", sensor_types[row].code, sensor_types[row].name);
+    return text;
+}
+
+std::string type_text_for(int typ) {
+    const int row = find_type_index(typ);
+    return row > 0 ? type_entry(row) : std::to_string(typ);
+}
+
+std::string type_details(std::string_view type_text) {
+    for (int row = 1; sensor_types[row].code != -1; ++row)
+        if (type_entry(row) == type_text) return sensor_types[row].descr;
+    return "Unknown Type";
+}
+
+AdrTypeView AdrTypeEdit::show(std::string_view caption) {
+    sno_file.clear();
+    node = bk_selected();
+    AdrTypeView view;
+    view.caption = caption_for(caption, node);
+    transfer = false;
+    view.adr = address_texts(node.adr);
+    for (int row = 1; sensor_types[row].code != -1; ++row) {
+        view.types.push_back(type_entry(row));
+        if (sensor_types[row].code == node.typ) view.type_entry = row - 1;
+    }
+    if (view.type_entry >= 0) {
+        view.type_text = view.types[static_cast<size_t>(view.type_entry)];
+        view.details = sensor_types[view.type_entry + 1].descr;
+    } else {
+        char text[48];
+        std::snprintf(text, sizeof text, "%d  '?\?\?'", node.typ);
+        view.type_text = text;
+        view.details = "Unknown Type";
+    }
+    sys_params_begin(node);
+    changed = false;
+    return view;
+}
+
+TransferStep AdrTypeEdit::check(std::string_view adr_text, std::string_view type_text) {
+    return check(lenient_hex(adr_text), lenient_int(type_text));
+}
+
+TransferStep AdrTypeEdit::check(long adr, long typ) {
+    switch (sys_params_check(node, changed, adr, typ)) {
+    case EditOutcome::StayOpen: return TransferStep::StayOpen;
+    case EditOutcome::Unchanged: return TransferStep::Close;
+    case EditOutcome::Stored: break;
+    }
+    return TransferStep::Ask;
+}
+
+std::string AdrTypeEdit::question() const {
+    return sys_params_question(node);
+}
+
+bool AdrTypeEdit::confirm(std::string_view type_text) {
+    if (sno_file_armed()) {
+        date_time now{};
+        get_date_time(now);
+        switch (sno_append(sno_file, sno_line(node.adr, format_date_time(now), type_text))) {
+        case SnoWrite::Ok: break;
+        case SnoWrite::OpenFailed:
+            err_report(ERR_ERROR, "Error: unable to open '%s'\n", sno_file.c_str());
+            return false;
+        case SnoWrite::WriteFailed:
+            err_report(ERR_ERROR, "Error: unable to write '%s'\n", sno_file.c_str());
+            return false;
+        }
+    }
+    sys_params_store(node);
+    transfer = true;
+    return true;
+}
+
+std::optional<AddressTexts> decimal_address(std::string_view text) {
+    const long adr = lenient_int(text);
+    if (adr < 1 || adr > 0xFFFF) {
+        err_report(ERR_ERROR, "Value out of Range:\nAdr.: 0001..FFFE(FFFF) (hex)");
+        return std::nullopt;
+    }
+    return address_texts(adr);
+}
+
+std::optional<AddressTexts> auto_sno(const std::string& file) {
+    sno_file = file;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        err_report(ERR_ERROR, "File invalid!");
+        sno_file.clear();
+        return std::nullopt;
+    }
+    const long last = sno_last_address(in);
+    if (last < 1 || last > 0xFFFE) {
+        err_report(ERR_ERROR, "No SNO found");
+        sno_file.clear();
+        return std::nullopt;
+    }
+    return address_texts(last + 1);
+}
+
+} // namespace selvane

@@ -1,0 +1,130 @@
+#include "operator/calibration/calibration_calculators.h"
+
+#include "diag/report.h"
+#include "engine/conversion/coeff_codec.h"
+#include "engine/conversion/raw_decode.h"
+#include "operator/lenient_number.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace selvane {
+
+namespace {
+
+// The count-to-temperature curve of the old temperature nodes, as the
+// conversion uses it: T = A + B*c + C*c^2.
+constexpr double CURVE_A = -245.8609;
+constexpr double CURVE_B = 0.007198059;
+constexpr double CURVE_C = 9.306444e-09;
+
+// An offset count stands for "none" when it reads -1 (erased).
+constexpr int OFFSET_ERASED = -1;
+
+// Only a text that starts with a minus or a digit is a set point; anything
+// else ("x", a blank, the initial text) keeps the stored offset.
+bool is_set_point(const std::string& text) {
+    return !text.empty() && (text[0] == '-' || (text[0] >= '0' && text[0] <= '9'));
+}
+
+std::string count_text(long v) {
+    return std::to_string(v);
+}
+
+std::string g_text(float v) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%g", double{v});
+    return buf;
+}
+
+// Whether a float offset counts as stored: neither 0.0 nor erased.
+bool offset_stored(float o) {
+    return o != 0.0f && o < 1.0e29f;
+}
+
+// A proposed count from a target count, the reading's count and the offset
+// already in that reading.
+std::string offset_proposal(double target, unsigned reading, int stored) {
+    double raw = stored == OFFSET_ERASED ? reading : static_cast<double>(reading) - stored;
+    double proposal = target - raw;
+    // A target the curve cannot reach keeps the stored offset.
+    if (!std::isfinite(proposal)) return count_text(stored);
+    return count_text(round_count(proposal));
+}
+
+} // namespace
+
+double veltor_count(double celsius) {
+    const double h = CURVE_B / (2 * CURVE_C);
+    return -h + std::sqrt(h * h - (CURVE_A - celsius) / CURVE_C);
+}
+
+double int_count(double celsius) {
+    long double m = (celsius + 273.0) * 1.32 * 65535.0 * 2.0;
+    return static_cast<double>(m * (1.0L / 1200));
+}
+
+long round_count(double value) {
+    // Far beyond any offset count; Transfer refuses these anyway.
+    constexpr double LIMIT = 1.0e9;
+    value = std::fmax(-LIMIT, std::fmin(LIMIT, value));
+    return static_cast<long>(value > 0 ? value + 0.5 : value - 0.5);
+}
+
+bool calc_veltor(CoeffEditor& editor, const NodeRecord& measured) {
+    const unsigned r1 = get_u16_le(measured.raw), r2 = get_u16_le(measured.raw + 2);
+    if (r1 == 0 && r2 == 0) {
+        err_report(ERR_ERROR, "No Values, click measure first!");
+        return false;
+    }
+    const int o1 = get_offset_count(measured.coeff), o2 = get_offset_count(measured.coeff + 2);
+    const std::string& pt = editor.text(CoeffField::VeltorSoll);
+    editor.text(CoeffField::VeltorOffset) =
+        is_set_point(pt) ? offset_proposal(veltor_count(lenient_real(pt)), r1, o1) : count_text(o1);
+    const std::string& in = editor.text(CoeffField::INTSoll);
+    editor.text(CoeffField::INTOffset) = measured.typ == 0x0101 && is_set_point(in)
+                                             ? offset_proposal(int_count(lenient_real(in)), r2, o2)
+                                             : count_text(o2);
+    return true;
+}
+
+void calc_pt100(CoeffEditor& editor, const NodeRecord& measured) {
+    const float t = static_cast<float>(lenient_real(editor.text(CoeffField::PTSoll)));
+    const float o = get_float_be(measured.coeff + pt100_base(measured.typ) + 1);
+    const double v = measured.value[0];
+    // The multiplier is left out: it is 1 on a node calibrated this way.
+    const double proposal = offset_stored(o) ? v - (t - o) : v - t;
+    editor.text(CoeffField::PTOff) = g_text(static_cast<float>(proposal));
+}
+
+void calc_cell(CoeffEditor& editor, const NodeRecord& measured) {
+    constexpr int KIND_WITH_OFFSET = 18;
+    const bool kind18 = get_u16_be(measured.coeff + 8) == KIND_WITH_OFFSET;
+    const float t = static_cast<float>(lenient_real(editor.text(CoeffField::LDsoll)));
+    const float o = get_float_be(measured.coeff + (kind18 ? 10 : 0));
+    const double v = measured.value[0];
+    if (kind18) {
+        // The conversion subtracts the offset from the pressure, so the
+        // reading without it is v + o; the new offset brings that to t.
+        const double proposal = offset_stored(o) ? o + v - t : v - t;
+        editor.text(CoeffField::LDOffset) = g_text(static_cast<float>(proposal));
+        return;
+    }
+    const double proposal = offset_stored(o) ? o + t - v : t - v;
+    editor.text(CoeffField::LDZero) = g_text(static_cast<float>(proposal));
+    editor.text(CoeffField::LDOffset) = g_text(0.0f);
+}
+
+bool calc_for_type(CoeffEditor& editor, const NodeRecord& measured) {
+    switch (coeff_layout(measured.typ)) {
+    case CoeffLayout::Veltor:
+    case CoeffLayout::VeltorInt: return calc_veltor(editor, measured);
+    case CoeffLayout::PT100: calc_pt100(editor, measured); return true;
+    case CoeffLayout::Cell: calc_cell(editor, measured); return true;
+    case CoeffLayout::Level:
+    case CoeffLayout::None: break;
+    }
+    return false;
+}
+
+} // namespace selvane

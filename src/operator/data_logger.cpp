@@ -1,0 +1,79 @@
+#include "operator/data_logger.h"
+
+#include "diag/report.h"
+#include "engine/node_table.h"
+#include "operator/csv_log.h"
+#include "operator/lenient_number.h"
+#include "operator/measure_nodes.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace selvane {
+
+std::optional<int> logger_interval(std::string_view text) {
+    const long v = lenient_int(text);
+    if (v < LOGGER_MIN_INTERVAL || v > LOGGER_MAX_INTERVAL) {
+        err_report(ERR_ERROR, "Value out of Range:\nIntervall: 5..86400 sec");
+        return std::nullopt;
+    }
+    return static_cast<int>(v);
+}
+
+LoggerTick DataLogger::tick(const date_time& now) {
+    LoggerTick tick;
+    const uint32_t t = date_time_seconds(now);
+    if (t == last_second) return tick;
+    const uint32_t rem = t % static_cast<uint32_t>(interval_s);
+    char label[96];
+    std::snprintf(label, sizeof label, "%s Next Measure in %d sec...",
+                  format_date_time(now).c_str(), interval_s - static_cast<int>(rem));
+    tick.new_second = true;
+    tick.label = label;
+    tick.due = rem == 0 && !running_;
+    last_second = t;
+    return tick;
+}
+
+namespace {
+
+// Which nodes the measurement converted: the cycle starts with no values
+// anywhere, so a node with values afterwards got them now.
+std::vector<bool> converted_nodes() {
+    std::vector<bool> fresh(static_cast<size_t>(bk_bustarn.anz_knoten));
+    for (int i = 0; i < bk_bustarn.anz_knoten; ++i) fresh[i] = bk_bustarn.knoten[i].n_values > 0;
+    return fresh;
+}
+
+} // namespace
+
+LogCycle DataLogger::run_cycle(JobRunner& runner, const std::string& path, char sep,
+                               const date_time& stamp, const std::function<void()>& after_measure) {
+    running_ = true;
+    for (int i = 0; i < bk_bustarn.anz_knoten; ++i) bk_bustarn.knoten[i].n_values = 0;
+    const int result = MeasureNodes(runner, -1);
+    const std::vector<bool> fresh = converted_nodes();
+    if (after_measure) after_measure();
+    bool written = csv_has_header(path) || write_csv_header(path, sep, CsvWrite::Replace,
+                                                            time_source ? *time_source : clock());
+    // The line is built even when the header failed: building it marks the
+    // values as shown, as every cycle must.
+    const std::string line = csv_data_line(stamp, sep, fresh);
+    written = written && csv_append_line(path, line);
+    running_ = false;
+    return {result, written};
+}
+
+bool write_csv_header(const std::string& path, char sep, CsvWrite how, Clock& time_source) {
+    date_time now;
+    get_date_time(now, time_source);
+    return csv_write_line(path, csv_header_line(now, sep), how);
+}
+
+bool file_exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+} // namespace selvane

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "engine/job_runner.h"
+
+namespace selvane {
+
+// Completes the data of node index, or of all nodes when index is -1, then
+// measures them. The selection is restored afterwards. The last job's result.
+int MeasureNodes(JobRunner& runner, int index);
+
+} // namespace selvane

@@ -1,0 +1,54 @@
+#include "operator/settings.h"
+
+#include "diag/report.h"
+
+#include <fstream>
+
+namespace selvane {
+
+OperatorSettings op_settings;
+
+void settings_reset() {
+    op_settings = OperatorSettings{};
+}
+
+namespace {
+
+// One line without its line end (a file written on Windows brings a
+// carriage return too), cut to the longest line the settings take.
+bool read_line(std::istream& in, std::string& line) {
+    if (!std::getline(in, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > SETTINGS_LINE_MAX) line.resize(SETTINGS_LINE_MAX);
+    return true;
+}
+
+} // namespace
+
+void load_settings(const std::string& program_dir, const std::string& config_path) {
+    op_settings.data_dir = program_dir;
+    op_settings.report_dir = program_dir;
+    std::ifstream in(config_path, std::ios::binary);
+    if (!in) return;
+    std::string line;
+    if (read_line(in, line)) op_settings.data_dir = line;
+    if (read_line(in, line)) op_settings.report_dir = line;
+    if (read_line(in, line) && (line.empty() || line[0] != ';')) op_settings.csv_sep = ',';
+}
+
+std::string program_dir() {
+    return dir_part(program_path());
+}
+
+// Without a directory the name stays relative to the working directory
+// instead of landing in the file system's root.
+std::string path_join(const std::string& dir, const std::string& name) {
+    return dir.empty() ? name : dir + '/' + name;
+}
+
+std::string dir_part(const std::string& path) {
+    const auto cut = path.rfind('/');
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+} // namespace selvane

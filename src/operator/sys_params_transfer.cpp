@@ -1,0 +1,31 @@
+#include "operator/sys_params_transfer.h"
+
+#include "engine/engine.h"
+#include "engine/node_table.h"
+#include "engine/sensor_types.h"
+
+namespace selvane {
+
+namespace {
+
+// A node whose type was only just read, or just changed to one that keeps
+// another number of coefficient bytes, would reach the conversion without
+// them, and a level node would stop the program there.
+bool coefficients_complete(const NodeRecord& n) {
+    return n.coeff_rd_flag == sensor_types[n.typ_index].coeff_count;
+}
+
+} // namespace
+
+int transfer_sys_params(JobRunner& runner) {
+    int result = runner.run_job(BK_CMD_WRITE_SYS);
+    if (result != BK_RC_OK) return result;
+    // The measurement reads with the telegram of the node's new type.
+    NodeRecord& n = bk_selected();
+    n.typ_index = find_type_index(n.typ);
+    if (!coefficients_complete(n)) result = runner.run_job(BK_CMD_READ_COEFF);
+    if (result == BK_RC_OK) result = runner.run_job(BK_CMD_MEASURE);
+    return result;
+}
+
+} // namespace selvane

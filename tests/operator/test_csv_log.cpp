@@ -1,0 +1,89 @@
+#include "engine/conversion/convert_measurement.h"
+#include "engine/node_table.h"
+#include "operator/csv_log.h"
+#include "engine/sensor_types.h"
+#include "support/test_support.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace selvane;
+using namespace selvane::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class CsvLogTest : public VirtualTimeTest {
+  protected:
+    CsvLogTest() {
+        bk_bustarn_reset();
+        // A humidity node reading 26000 / 30000 counts, a node never
+        // initialised, a temperature node reading 34000 counts.
+        add(0x12AB, 0x0400, {0x90, 0x65, 0x30, 0x75});
+        add(0xFFFF, 0xFFFF, {});
+        add(0x0131, 0x0100, {0xD0, 0x84});
+    }
+    ~CsvLogTest() override { bk_bustarn_reset(); }
+
+    void add(int adr, int typ, std::vector<uint8_t> raw) {
+        NodeRecord& n = bk_bustarn.knoten[bk_bustarn.anz_knoten++];
+        n.adr = adr;
+        n.typ = typ;
+        n.typ_index = find_type_index(typ);
+        std::copy(raw.begin(), raw.end(), n.raw);
+    }
+
+    std::string content() { return file_content(file); }
+
+    const date_time stamp{37, 4, 21, 7, 12, 2026, 2};
+    TempDir dir;
+    fs::path file = dir / "log.csv";
+};
+
+TEST(CsvSubstituteTest, SemicolonBringsDecimalCommas) {
+    EXPECT_EQ(csv_substitute(",21.5000,45.30", ';'), ";21,5000;45,30");
+    EXPECT_EQ(csv_substitute(",[12AB]:oC,rH", ';'), ";[12AB]:oC;rH");
+    EXPECT_EQ(csv_substitute(",21.5000,45.30", ','), ",21.5000,45.30");
+}
+
+TEST_F(CsvLogTest, HeaderNamesEveryColumnAfterTheTimeStamp) {
+    EXPECT_EQ(csv_header_line(stamp, ','),
+              "07.12.2026 21:04:37,[12AB]:oC,rH,[FFFF](??\?),[0131]:oC");
+    EXPECT_EQ(csv_header_line(stamp, ';'),
+              "07.12.2026 21:04:37;[12AB]:oC;rH;[FFFF](??\?);[0131]:oC");
+    // The header converts the last reading again.
+    EXPECT_EQ(bk_bustarn.knoten[0].n_values, 2);
+    EXPECT_NEAR(bk_bustarn.knoten[0].value[1], 51.22, 0.001);
+}
+
+// Every data column stands under its header column: a node of a type without
+// values keeps the one column its address heads, and a node not converted
+// in this cycle gets empty columns instead of an earlier cycle's values.
+TEST_F(CsvLogTest, DataLineHasTheConvertedValuesAndEmptyColumnsForTheRest) {
+    convert_measurement(0, CONV_TERMINAL);
+    convert_measurement(2, CONV_TERMINAL);
+    EXPECT_EQ(csv_data_line(stamp, ';', {true, true, true}),
+              "07.12.2026 21:04:37;22,8631;51,22;;9,6314");
+    // The line marks the values as shown.
+    EXPECT_EQ(bk_bustarn.knoten[0].n_values, 0);
+    EXPECT_EQ(csv_data_line(stamp, ';', {false, true, true}), "07.12.2026 21:04:37;;;;9,6314");
+    EXPECT_EQ(csv_data_line(stamp, ',', {}), "07.12.2026 21:04:37,,,,");
+}
+
+TEST_F(CsvLogTest, LinesAreAppendedWithCarriageReturnAndLineFeed) {
+    EXPECT_TRUE(csv_append_line(file.string(), "a;b"));
+    EXPECT_TRUE(csv_append_line(file.string(), "c"));
+    EXPECT_EQ(content(), "a;b\r\nc\r\n");
+}
+
+TEST_F(CsvLogTest, FileThatCannotBeOpenedIsReported) {
+    const std::string bad = (dir / "no-such-dir" / "log.csv").string();
+    EXPECT_FALSE(csv_append_line(bad, "a"));
+    ASSERT_EQ(reports.reports().size(), 1u);
+    EXPECT_EQ(reports.reports()[0].level, ERR_ERROR);
+    EXPECT_EQ(reports.reports()[0].text, "Can't open '" + bad + "'");
+}
+
+} // namespace

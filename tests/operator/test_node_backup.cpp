@@ -1,0 +1,65 @@
+#include "operator/node_backup.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace selvane {
+namespace {
+
+NodeBackup sample() {
+    return {"2026-03-01T14:05:00+01:00",
+            "sim:bus.json",
+            {{0x0200, 0x0101, -7, "K\xFChl 1", {1, 2, 3, 0xFF}}, {0xFFFF, 0xFFFF, -1, "", {}}}};
+}
+
+TEST(NodeBackupTest, TextReadsBackAsWritten) {
+    const std::string text = backup_to_text(sample());
+    EXPECT_NE(text.find(R"("descr": "Kühl 1",)"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("descr_cp1252": "4B FC 68 6C 20 31",)"), std::string::npos);
+    std::string error;
+    auto back = backup_from_text(text, error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(backup_to_text(*back), text);
+    EXPECT_EQ(back->find(0x0200)->descr, "K\xFChl 1");
+    EXPECT_EQ(back->find(0x0200)->coeff, (std::vector<uint8_t>{1, 2, 3, 0xFF}));
+}
+
+// Each case spoils one thing of a good file; the file is refused and the
+// message names what is wrong.
+TEST(NodeBackupTest, SpoiltFilesAreRefusedWithTheReason) {
+    const std::string good = backup_to_text(sample());
+    auto spoil = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    const struct {
+        std::string text, reason;
+    } cases[] = {
+        {good.substr(0, good.size() / 2),
+         "not a selvane-node-backup file: [json.exception.parse_error"},
+        {R"({"adapters": [], "nodes": []})", "not a selvane-node-backup file"},
+        {spoil(R"("version": 1)", R"("version": 2)"), "version 2 is not known"},
+        {spoil(R"("adr": "0200")", R"("adr": "200")"), "node 1: 'adr' is not a four-digit"},
+        {spoil(R"("adr": "FFFF")", R"("adr": "0200")"), "node 2: address 0200 comes twice"},
+        {spoil(R"("type": 257)", R"("type": 256)"),
+         "node 1: 'coeff' has 4 bytes, type 256 keeps 2"},
+        {spoil(R"("pos": -7)", R"("pos": 40000)"), "node 1: 'pos' out of range"},
+        {spoil(R"("descr": "Kühl 1")", R"("descr": "Kuehl 1")"), "node 1: 'descr' differs"},
+        {spoil("01 02 03 FF", "01 02 03 GG"), "node 1: 'coeff' is not hexadecimal bytes"},
+        {spoil(R"("descr_cp1252": "4B FC 68 6C 20 31")",
+               R"("descr_cp1252": "41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41")"),
+         "node 1: 'descr_cp1252' is not a description of at most 16"},
+        {spoil(R"("time")", R"("stamp")"), "no 'time'"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(backup_from_text(c.text, error)) << c.reason;
+        EXPECT_EQ(error.find(c.reason), 0u) << error;
+    }
+}
+
+} // namespace
+} // namespace selvane

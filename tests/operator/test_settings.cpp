@@ -1,0 +1,70 @@
+#include "operator/settings.h"
+#include "support/test_support.h"
+
+#include <filesystem>
+#include <fstream>
+
+using namespace selvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+  protected:
+    SettingsTest() { settings_reset(); }
+    ~SettingsTest() override { settings_reset(); }
+
+    void load(const std::string& text) {
+        std::ofstream(config, std::ios::binary) << text;
+        load_settings("/opt/selvane", config.string());
+    }
+
+    test::TempDir dir;
+    fs::path config = dir / "config.ini";
+};
+
+TEST_F(SettingsTest, WithoutConfigTheProgramDirectoryAndSemicolon) {
+    load_settings("/opt/selvane", (dir / "no-such-config.ini").string());
+    EXPECT_EQ(op_settings.data_dir, "/opt/selvane");
+    EXPECT_EQ(op_settings.report_dir, "/opt/selvane");
+    EXPECT_EQ(op_settings.csv_sep, ';');
+}
+
+TEST_F(SettingsTest, EachLineReplacesItsSetting) {
+    struct Case {
+        std::string text, data_dir, report_dir;
+        char sep;
+    };
+    const Case cases[] = {
+        {"/data\n/reports\n;\n", "/data", "/reports", ';'},
+        {"/data\n/reports\n,\n", "/data", "/reports", ','},
+        {"/data\n/reports\nanything\n", "/data", "/reports", ','},
+        {"/data\n", "/data", "/opt/selvane", ';'},
+        {"\n/reports", "", "/reports", ';'},
+        {"/data\r\n/reports\r\n;\r\n", "/data", "/reports", ';'}, // written on Windows
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        settings_reset();
+        load(c.text);
+        EXPECT_EQ(op_settings.data_dir, c.data_dir);
+        EXPECT_EQ(op_settings.report_dir, c.report_dir);
+        EXPECT_EQ(op_settings.csv_sep, c.sep);
+    }
+}
+
+TEST_F(SettingsTest, LongLinesAreCut) {
+    load(std::string(300, 'd') + "\n/reports\n");
+    EXPECT_EQ(op_settings.data_dir, std::string(SETTINGS_LINE_MAX, 'd'));
+    EXPECT_EQ(op_settings.report_dir, "/reports");
+}
+
+TEST(PathTest, JoinAndDirectoryPart) {
+    EXPECT_EQ(path_join("/data", "data.csv"), "/data/data.csv");
+    EXPECT_EQ(path_join("", "data.csv"), "data.csv");
+    EXPECT_EQ(dir_part("/home/op/reports/0131.txt"), "/home/op/reports");
+    EXPECT_EQ(dir_part("0131.txt"), "");
+    EXPECT_FALSE(program_dir().empty());
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+#include "engine/node_table.h"
+#include "operator/trend_history.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace selvane;
+
+namespace {
+
+TrendReading reading(int adr, int column, const char* unit, double value) {
+    return {adr, column, "[" + std::to_string(adr) + "]", unit, value};
+}
+
+constexpr double NONE = std::nan("");
+constexpr int64_t S = 1000; // one second in ms
+
+// The readings come from the cycle's node records: every value of every node
+// of a known type, NaN for a node the measurement did not convert, and the
+// table is left exactly as the log line needs it.
+TEST(TrendReadingsTest, EveryValueOfEveryKnownNodeWithItsUnit) {
+    bk_bustarn_reset();
+    bk_bustarn.anz_knoten = 3;
+    NodeRecord* n = bk_bustarn.knoten;
+    n[0].adr = 0x0102;
+    n[0].typ = 0x0400; // humidity: oC and rH
+    std::strcpy(n[0].user_descr, "Keller");
+    n[0].n_values = 2;
+    n[0].value[0] = 21.5f;
+    n[0].value[1] = 45.25f;
+    std::strcpy(n[0].unit_text, "oC,rH");
+    n[1].adr = 0x0101;
+    n[1].typ = 0x0100; // temperature, not converted in this cycle
+    n[1].n_values = 0;
+    n[1].value[0] = 9.5f;
+    n[2].adr = 0x0042;
+    n[2].typ = 0xFFFF; // unknown: no values
+    const BusTarn before = bk_bustarn;
+
+    const std::vector<TrendReading> r = trend_readings();
+
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].label, "[0102] Keller oC");
+    EXPECT_EQ(r[0].unit, "\u00b0C");
+    EXPECT_DOUBLE_EQ(r[0].value, 21.5);
+    EXPECT_EQ(r[1].label, "[0102] Keller rH");
+    EXPECT_EQ(r[1].unit, "%rH");
+    EXPECT_DOUBLE_EQ(r[1].value, 45.25);
+    EXPECT_EQ(r[2].label, "[0101]");
+    EXPECT_EQ(r[2].column, 0);
+    EXPECT_TRUE(std::isnan(r[2].value)) << "an old reading must not show as new";
+    EXPECT_EQ(std::memcmp(&before, &bk_bustarn, sizeof before), 0);
+    bk_bustarn_reset();
+}
+
+TEST(TrendReadingsTest, ColumnNamesGiveTheUnitOfTheirPlot) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"oC", "\u00b0C"}, {"oC_HK", "\u00b0C"}, {"rH", "%rH"},       {"Bar", "bar"},
+        {"mBar", "mbar"},  {"kg", "kg"},         {"Cnt32", "counts"}, {"P_p", "counts"},
+    };
+    for (const auto& [column, unit] : cases) EXPECT_EQ(trend_unit(column), unit) << column;
+}
+
+// Series are grouped by unit in the order they first appeared; a series that
+// a later cycle does not mention reads NaN there.
+TEST(TrendHistoryTest, SeriesGroupByUnitAndMissingReadingsAreGaps) {
+    TrendHistory h;
+    h.add_cycle(0, {reading(1, 0, "\u00b0C", 20), reading(1, 1, "%rH", 40)});
+    h.add_cycle(5 * S, {reading(2, 0, "\u00b0C", 7), reading(1, 0, "\u00b0C", 21)});
+    ASSERT_EQ(h.series().size(), 3u);
+    const std::vector<TrendGroup> groups = h.groups();
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].unit, "\u00b0C");
+    EXPECT_EQ(groups[0].series, (std::vector<size_t>{0, 2}));
+    EXPECT_EQ(groups[1].unit, "%rH");
+    EXPECT_TRUE(std::isnan(h.value(1, 1))); // humidity missing from the second cycle
+    EXPECT_TRUE(std::isnan(h.value(2, 0))); // node 2 was not there in the first
+    EXPECT_EQ(h.value(2, 1), 7);
+}
+
+// A failed cycle, or a stop of the logger, breaks the line: no segment
+// reaches across missing data.
+TEST(TrendHistoryTest, FailedCyclesAndStopsSplitTheLine) {
+    TrendHistory h;
+    const double values[] = {1, 2, NONE, 4, 5, NONE, NONE, 8};
+    int64_t t = 0;
+    for (double v : values) h.add_cycle(t += 5 * S, {reading(1, 0, "kg", v)});
+    h.add_gap();
+    h.add_cycle(t += 5 * S, {reading(1, 0, "kg", 9)});
+
+    const std::vector<TrendSegment> segs = h.segments(0, 1000);
+    ASSERT_EQ(segs.size(), 4u);
+    const std::vector<std::vector<double>> expected = {{1, 2}, {4, 5}, {8}, {9}};
+    for (size_t i = 0; i < segs.size(); ++i) {
+        std::vector<double> got;
+        for (const TrendPoint& p : segs[i]) got.push_back(p.value);
+        EXPECT_EQ(got, expected[i]) << "segment " << i;
+    }
+    EXPECT_EQ(segs[1].front().time_ms, 20 * S);
+}
+
+// Thinning keeps the points next to gaps and the newest one.
+TEST(TrendHistoryTest, ThinnedLineKeepsGapEdgesAndTheNewest) {
+    TrendHistory h;
+    for (int i = 0; i < 1000; ++i)
+        h.add_cycle(i * 5 * S, {reading(1, 0, "kg", i == 500 ? NONE : i)});
+    const std::vector<TrendSegment> segs = h.segments(0, 100);
+    ASSERT_EQ(segs.size(), 2u);
+    EXPECT_LE(segs[0].size() + segs[1].size(), 110u);
+    EXPECT_EQ(segs[0].front().value, 0);
+    EXPECT_EQ(segs[0].back().value, 499);
+    EXPECT_EQ(segs[1].front().value, 501);
+    EXPECT_EQ(segs[1].back().value, 999);
+}
+
+// A line without gaps is thinned to the same cycles as one with gaps, so
+// both stay put while the window slides on.
+TEST(TrendHistoryTest, ThinningPicksTheSameCyclesWithAndWithoutGaps) {
+    TrendHistory h(std::chrono::seconds(1000), 5); // keeps the last 201 of 250 cycles
+    for (int i = 0; i < 250; ++i)
+        h.add_cycle(i * 5 * S, {reading(1, 0, "kg", i), reading(2, 0, "kg", i == 200 ? NONE : i)});
+    for (size_t max_points : {7u, 20u, 1000u}) {
+        SCOPED_TRACE(max_points);
+        const std::vector<TrendSegment> plain = h.segments(0, max_points);
+        const std::vector<TrendSegment> gapped = h.segments(1, max_points);
+        ASSERT_EQ(plain.size(), 1u);
+        ASSERT_EQ(gapped.size(), 2u);
+        // Apart from the gap and its edges, the same cycles.
+        auto values = [](const std::vector<TrendSegment>& segs) {
+            std::vector<double> out;
+            for (const TrendSegment& seg : segs)
+                for (const TrendPoint& p : seg)
+                    if (p.value < 199 || p.value > 201) out.push_back(p.value);
+            return out;
+        };
+        EXPECT_EQ(values(plain), values(gapped));
+        EXPECT_EQ(plain[0].front().value, 49);
+        EXPECT_EQ(plain[0].back().value, 249);
+    }
+}
+
+// Only the last window of hours is kept, and however long the logger runs
+// (or however fast cycles come) the rings never grow.
+TEST(TrendHistoryTest, KeepsTheLastWindowInRingsOfFixedSize) {
+    TrendHistory h(std::chrono::hours(1), 5);
+    const size_t capacity = h.capacity();
+    EXPECT_EQ(capacity, 722u);
+    for (int i = 0; i <= 3 * 720; ++i) h.add_cycle(i * 5 * S, {reading(1, 0, "kg", i)});
+    EXPECT_EQ(h.time_ms(h.cycles() - 1), 3 * 3600 * S);
+    EXPECT_EQ(h.time_ms(0), 2 * 3600 * S);
+    EXPECT_EQ(h.value(0, 0), 2 * 720);
+
+    // Cycles a second apart fill the ring before the hour is over.
+    for (int i = 0; i < 5000; ++i) h.add_cycle(4 * 3600 * S + i * S, {reading(1, 0, "kg", 1)});
+    EXPECT_EQ(h.cycles(), capacity);
+    EXPECT_EQ(h.capacity(), capacity);
+}
+
+// A shorter window drops what falls outside it; a longer one keeps all and
+// grows its rings.
+TEST(TrendHistoryTest, ChangingTheWindowKeepsTheNewestCycles) {
+    TrendHistory h(std::chrono::hours(2), 5);
+    for (int i = 0; i < 1440; ++i)
+        h.add_cycle(i * 5 * S, {reading(1, 0, "kg", i % 7 == 0 ? NONE : i)});
+    h.set_window(std::chrono::hours(1));
+    EXPECT_EQ(h.cycles(), 721u);
+    EXPECT_EQ(h.time_ms(0), 719 * 5 * S);
+    EXPECT_EQ(h.value(0, 1), 720);
+    const size_t pieces = h.segments(0, 100000).size();
+    EXPECT_EQ(pieces, 104u); // a gap every 7th cycle, after the shift too
+
+    h.set_window(std::chrono::hours(3));
+    EXPECT_EQ(h.capacity(), 3 * 720u + 2);
+    for (int i = 1440; i < 3000; ++i) h.add_cycle(i * 5 * S, {reading(1, 0, "kg", i)});
+    EXPECT_EQ(h.time_ms(0), (2999 - 2160) * 5 * S);
+}
+
+} // namespace
