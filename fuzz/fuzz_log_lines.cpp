@@ -2,9 +2,9 @@
 // report: every line must have the header's column count.
 #include "diag/report.h"
 #include "engine/node_table.h"
+#include "engine/sensor_types.h"
 #include "operator/csv_log.h"
 #include "operator/node_report.h"
-#include "engine/sensor_types.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,12 +1,12 @@
 #include "operator/adr_type_edit.h"
 
 #include "diag/report.h"
+#include "engine/sensor_types.h"
 #include "operator/date_time.h"
 #include "operator/lenient_number.h"
 #include "operator/sno_file.h"
 #include "operator/sys_params_edit.h"
 #include "operator/user_params_edit.h"
-#include "engine/sensor_types.h"
 
 #include <cstdio>
 #include <fstream>

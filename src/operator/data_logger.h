@@ -4,9 +4,9 @@
 // command-line logger: the interval check, when a measurement is due, and
 // the logging cycle that measures all nodes and appends one CSV line.
 
+#include "engine/job_runner.h"
 #include "operator/csv_log.h"
 #include "operator/date_time.h"
-#include "engine/job_runner.h"
 
 #include "link/clock.h"
 

@@ -2,8 +2,8 @@
 #include "diag/text_format.h"
 
 #include "diag/cp1252.h"
-#include "operator/node_json.h"
 #include "engine/sensor_types.h"
+#include "operator/node_json.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,8 +2,8 @@
 
 #include "diag/report.h"
 #include "engine/node_table.h"
-#include "operator/settings.h"
 #include "engine/sensor_types.h"
+#include "operator/settings.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -2,9 +2,9 @@
 
 #include "diag/cp1252.h"
 #include "engine/engine.h"
+#include "engine/sensor_types.h"
 #include "operator/complete_node_data.h"
 #include "operator/user_params_edit.h"
-#include "engine/sensor_types.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "ui/coeff_form.h"
 
-#include "operator/calibration/calibration_calculators.h"
 #include "engine/sensor_types.h"
+#include "operator/calibration/calibration_calculators.h"
 #include "ui/named.h"
 #include "ui/operator_dialogs.h"
 #include "ui/plin_dialog.h"

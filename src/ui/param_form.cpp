@@ -1,8 +1,8 @@
 #include "ui/param_form.h"
 
+#include "engine/sensor_types.h"
 #include "operator/lenient_number.h"
 #include "operator/user_params_edit.h"
-#include "engine/sensor_types.h"
 #include "ui/named.h"
 #include "ui/text_codec.h"
 

@@ -4,8 +4,8 @@
 // nodes at every due second of its interval and appends one line per
 // measurement to the CSV file, with a header line naming the columns.
 
-#include "operator/data_logger.h"
 #include "engine/job_runner.h"
+#include "operator/data_logger.h"
 
 #include <QDialog>
 

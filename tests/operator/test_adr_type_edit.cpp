@@ -1,6 +1,6 @@
+#include "engine/sensor_types.h"
 #include "operator/adr_type_edit.h"
 #include "operator/sno_file.h"
-#include "engine/sensor_types.h"
 #include "support/test_support.h"
 
 #include <ctime>

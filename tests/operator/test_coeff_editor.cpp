@@ -2,9 +2,9 @@
 // packing, Reset, and the coefficient byte encodings under them.
 
 #include "engine/conversion/coeff_codec.h"
+#include "engine/sensor_types.h"
 #include "operator/calibration/coeff_editor.h"
 #include "operator/calibration/level_linearisation.h"
-#include "engine/sensor_types.h"
 #include "support/test_support.h"
 
 #include <algorithm>

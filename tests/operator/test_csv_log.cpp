@@ -1,7 +1,7 @@
 #include "engine/conversion/convert_measurement.h"
 #include "engine/node_table.h"
-#include "operator/csv_log.h"
 #include "engine/sensor_types.h"
+#include "operator/csv_log.h"
 #include "support/test_support.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "engine/node_table.h"
+#include "engine/sensor_types.h"
 #include "operator/node_report.h"
 #include "operator/settings.h"
-#include "engine/sensor_types.h"
 #include "support/test_support.h"
 
 #include <sys/resource.h>

@@ -1,11 +1,11 @@
 #include "engine/engine.h"
+#include "engine/sensor_types.h"
 #include "operator/complete_node_data.h"
 #include "operator/lenient_number.h"
 #include "operator/measure_nodes.h"
 #include "operator/node_line.h"
 #include "operator/sys_params_edit.h"
 #include "operator/sys_params_transfer.h"
-#include "engine/sensor_types.h"
 #include "support/test_support.h"
 
 #include <cstring>

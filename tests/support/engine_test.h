@@ -8,8 +8,8 @@
 #include "diag/sound.h"
 #include "diag/term.h"
 #include "engine/engine.h"
-#include "engine/node_table.h"
 #include "engine/job_runner.h"
+#include "engine/node_table.h"
 #include "engine/sensor_types.h"
 #include "support/sim_bus_test.h"
 

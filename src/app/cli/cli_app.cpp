@@ -7,13 +7,13 @@
 #include "app/cli/cli_output.h"
 #include "app/cli/cli_publish.h"
 #include "app/cli/cli_terminal_stream.h"
+#include "app/publish/mqtt_publisher.h"
 #include "bus/bus_bits.h"
 #include "bus/bus_burst.h"
 #include "engine/engine.h"
 #include "engine/node_table.h"
-#include "operator/settings.h"
-#include "app/publish/mqtt_publisher.h"
 #include "link/clock.h"
+#include "operator/settings.h"
 #include "sim/sim_config.h"
 
 #include <CLI/CLI.hpp>

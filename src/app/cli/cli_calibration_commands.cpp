@@ -5,12 +5,12 @@
 #include "app/cli/cli_command_support.h"
 #include "app/cli/cli_key_values.h"
 
+#include "engine/engine.h"
+#include "engine/job_runner.h"
+#include "engine/node_table.h"
 #include "operator/calibration/calibration_calculators.h"
 #include "operator/calibration/coeff_editor.h"
 #include "operator/calibration/level_linearisation.h"
-#include "engine/engine.h"
-#include "engine/node_table.h"
-#include "engine/job_runner.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
 #include "app/cli/cli_command_support.h"
 
 #include "engine/engine.h"
-#include "engine/node_table.h"
 #include "engine/job_runner.h"
-#include "operator/node_json.h"
+#include "engine/node_table.h"
 #include "engine/sensor_types.h"
+#include "operator/node_json.h"
 
 #include <cstdio>
 

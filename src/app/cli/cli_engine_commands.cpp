@@ -7,12 +7,12 @@
 #include "diag/cp1252.h"
 #include "engine/engine.h"
 #include "engine/node_table.h"
+#include "engine/sensor_types.h"
 #include "operator/adr_type_edit.h"
 #include "operator/complete_node_data.h"
 #include "operator/node_line.h"
 #include "operator/sys_params_transfer.h"
 #include "operator/user_params_edit.h"
-#include "engine/sensor_types.h"
 
 #include <cstdio>
 

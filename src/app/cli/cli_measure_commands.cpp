@@ -9,13 +9,13 @@
 #include "diag/cp1252.h"
 #include "engine/engine.h"
 #include "engine/node_table.h"
+#include "link/clock.h"
 #include "operator/complete_node_data.h"
 #include "operator/data_logger.h"
 #include "operator/measure_nodes.h"
 #include "operator/node_json.h"
 #include "operator/node_report.h"
 #include "operator/settings.h"
-#include "link/clock.h"
 
 namespace selvane::cli {
 

@@ -1,10 +1,10 @@
 #include "app/cli/cli_publish.h"
 
+#include "app/publish/mqtt_publisher.h"
+#include "app/publish/reading_message.h"
 #include "engine/node_table.h"
 #include "operator/iso_time.h"
 #include "operator/node_json.h"
-#include "app/publish/mqtt_publisher.h"
-#include "app/publish/reading_message.h"
 
 namespace selvane::cli {
 

@@ -5,9 +5,9 @@
 #include "app/cli/cli_publish.h"
 #include "diag/cp1252.h"
 #include "engine/engine.h"
+#include "link/clock.h"
 #include "operator/data_logger.h"
 #include "operator/settings.h"
-#include "link/clock.h"
 
 namespace selvane::cli {
 

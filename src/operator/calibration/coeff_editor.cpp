@@ -2,10 +2,10 @@
 
 #include "diag/report.h"
 #include "engine/conversion/coeff_codec.h"
-#include "operator/calibration/level_linearisation.h"
 #include "engine/conversion/raw_decode.h"
-#include "operator/lenient_number.h"
 #include "engine/sensor_types.h"
+#include "operator/calibration/level_linearisation.h"
+#include "operator/lenient_number.h"
 
 #include <cstdio>
 

@@ -5,8 +5,8 @@
 // level linearisation's results. The window and the command line both work
 // through it; it never talks to the bus.
 
-#include "operator/calibration/coeff_fields.h"
 #include "engine/node_table.h"
+#include "operator/calibration/coeff_fields.h"
 
 #include <array>
 #include <functional>

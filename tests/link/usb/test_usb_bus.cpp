@@ -3,8 +3,8 @@
 #include "bus/bus_bits.h"
 #include "bus/bus_telegrams.h"
 #include "engine/engine.h"
-#include "engine/node_table.h"
 #include "engine/job_runner.h"
+#include "engine/node_table.h"
 #include "usb_chip_test.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "app/cli/cli_link_keeper.h"
 #include "engine/engine.h"
-#include "engine/node_table.h"
 #include "engine/job_runner.h"
+#include "engine/node_table.h"
 #include "engine/sensor_types.h"
 #include "usb_chip_test.h"
 
