@@ -15,15 +15,6 @@ const char* field_name(AdapterKey::Field field) {
     return field == AdapterKey::Field::Serial ? "serial number" : "USB port";
 }
 
-const std::string& field_of(const AdapterInfo& adapter, AdapterKey::Field field) {
-    switch (field) {
-    case AdapterKey::Field::Serial: return adapter.serial;
-    case AdapterKey::Field::Path: return adapter.path;
-    case AdapterKey::Field::Description: break;
-    }
-    return adapter.description;
-}
-
 // Reports head and, on the lines after it, the adapters found: as many as
 // fit into a report, then how many more there are.
 void refuse(const std::string& head, const std::vector<AdapterInfo>& adapters) {
@@ -86,7 +77,7 @@ int choose_by_field(const AdapterChoice& choice, AdapterKey& key) {
     ftdi_list_adapters(adapters);
     std::vector<const AdapterInfo*> matches;
     for (const AdapterInfo& adapter : adapters)
-        if (field_of(adapter, choice.by) == choice.value) matches.push_back(&adapter);
+        if (adapter_field(adapter, choice.by) == choice.value) matches.push_back(&adapter);
     const std::string which = std::string(field_name(choice.by)) + " '" + choice.value + "'";
     if (matches.empty()) {
         refuse("No Interface with " + which + " found!", adapters);

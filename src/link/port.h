@@ -30,6 +30,16 @@ struct AdapterKey {
     bool operator==(const AdapterKey&) const = default;
 };
 
+// The adapter's value of a field a key names.
+inline const std::string& adapter_field(const AdapterInfo& adapter, AdapterKey::Field field) {
+    switch (field) {
+    case AdapterKey::Field::Serial: return adapter.serial;
+    case AdapterKey::Field::Path: return adapter.path;
+    case AdapterKey::Field::Description: break;
+    }
+    return adapter.description;
+}
+
 enum class PortStatus {
     Ok,
     NotFound, // no such adapter, or it left the USB

@@ -75,10 +75,7 @@ PortStatus UsbFtdiDriver::open(const AdapterKey& key) {
                 if (read == UsbReadResult::NoAccess) notice_once(dev);
                 continue;
             }
-            const std::string& value = key.field == AdapterKey::Field::Serial ? info.serial
-                                       : key.field == AdapterKey::Field::Path ? info.path
-                                                                              : info.description;
-            if (value != key.value) continue;
+            if (adapter_field(info, key.field) != key.value) continue;
             // The first device in listing order that the key names opens.
             int r = ftdi_usb_open_dev(ctx.get(), dev);
             if (r == 0) {

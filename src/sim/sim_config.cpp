@@ -33,8 +33,8 @@ LineMode read_line_mode(const JsonFields& in, const json& v, const std::string& 
 }
 
 // At most 63 characters, as a USB string the vendor's driver reports.
-std::string adapter_field(const JsonFields& in, const json& v, const std::string& path,
-                          const char* what) {
+std::string usb_string(const JsonFields& in, const json& v, const std::string& path,
+                       const char* what) {
     std::string text = in.string(v, path);
     if (text.size() > 63) in.fault(path, std::string(what) + " has at most 63 characters");
     return text;
@@ -42,15 +42,15 @@ std::string adapter_field(const JsonFields& in, const json& v, const std::string
 
 // "Seriell-ZX", or {"description": "Seriell-ZX", "serial": "A1", "path": "1-1.4"}.
 AdapterInfo read_adapter(const JsonFields& in, const json& v, const std::string& path) {
-    if (!v.is_object()) return {adapter_field(in, v, path, "a description")};
+    if (!v.is_object()) return {usb_string(in, v, path, "a description")};
     in.expect_keys(v, path, {"description", "serial", "path"});
     AdapterInfo adapter;
     auto at = [&](const char* key) { return member_path(path, key); };
     if (auto* f = find(v, "description"))
-        adapter.description = adapter_field(in, *f, at("description"), "a description");
+        adapter.description = usb_string(in, *f, at("description"), "a description");
     if (auto* f = find(v, "serial"))
-        adapter.serial = adapter_field(in, *f, at("serial"), "a serial number");
-    if (auto* f = find(v, "path")) adapter.path = adapter_field(in, *f, at("path"), "a path");
+        adapter.serial = usb_string(in, *f, at("serial"), "a serial number");
+    if (auto* f = find(v, "path")) adapter.path = usb_string(in, *f, at("path"), "a path");
     return adapter;
 }
 

@@ -14,15 +14,6 @@ std::string listed(const std::string& description) {
     return description.substr(0, 63);
 }
 
-const std::string& field_of(const AdapterInfo& adapter, AdapterKey::Field field) {
-    switch (field) {
-    case AdapterKey::Field::Serial: return adapter.serial;
-    case AdapterKey::Field::Path: return adapter.path;
-    case AdapterKey::Field::Description: break;
-    }
-    return adapter.description;
-}
-
 } // namespace
 
 SimDriver::SimDriver(const SimBusConfig& config)
@@ -114,7 +105,7 @@ PortStatus SimDriver::open(const AdapterKey& key) {
     if (faults_.next_call_fails(DriverOp::OpenEx)) return PortStatus::Failed;
     if (!plugged_) return PortStatus::NotFound;
     auto it = std::find_if(adapters_.begin(), adapters_.end(), [&](const AdapterInfo& a) {
-        const std::string& value = field_of(a, key.field);
+        const std::string& value = adapter_field(a, key.field);
         return (key.field == AdapterKey::Field::Description ? listed(value) : value) == key.value;
     });
     if (it == adapters_.end()) return PortStatus::NotFound;
