@@ -124,50 +124,50 @@ PortStatus SimDriver::close() {
 }
 
 PortStatus SimDriver::apply(const LineParameter& parameter) {
-    struct Apply {
-        SimDriver& d;
+    SimAdapterSettings& s = settings_;
+    // Each parameter passes its own fault point and is kept when it is set.
+    auto pass = [this](DriverOp op, auto&& keep) {
+        PortStatus status = enter(op);
+        if (status == PortStatus::Ok) keep();
+        return status;
+    };
+    struct Visit {
+        decltype(pass)& set;
+        SimAdapterSettings& s;
         PortStatus operator()(const Baud& p) {
-            PortStatus s = d.enter(DriverOp::SetBaudRate);
-            if (s == PortStatus::Ok) d.settings_.baud = p.rate;
-            return s;
+            return set(DriverOp::SetBaudRate, [&] { s.baud = p.rate; });
         }
         PortStatus operator()(const Framing& p) {
-            PortStatus s = d.enter(DriverOp::SetDataCharacteristics);
-            if (s != PortStatus::Ok) return s;
-            d.settings_.data_bits = p.data_bits;
-            d.settings_.stop_bits = p.stop_bits;
-            d.settings_.parity = p.parity;
-            return s;
+            return set(DriverOp::SetDataCharacteristics, [&] {
+                s.data_bits = p.data_bits;
+                s.stop_bits = p.stop_bits;
+                s.parity = p.parity;
+            });
         }
         PortStatus operator()(const Timeouts& p) {
-            PortStatus s = d.enter(DriverOp::SetTimeouts);
-            if (s != PortStatus::Ok) return s;
-            d.settings_.read_timeout_ms = p.read_ms;
-            d.settings_.write_timeout_ms = p.write_ms;
-            return s;
+            return set(DriverOp::SetTimeouts, [&] {
+                s.read_timeout_ms = p.read_ms;
+                s.write_timeout_ms = p.write_ms;
+            });
         }
         PortStatus operator()(const Flow& p) {
-            PortStatus s = d.enter(DriverOp::SetFlowControl);
-            if (s != PortStatus::Ok) return s;
-            d.settings_.flow_control = p.mode;
-            d.settings_.xon = p.xon;
-            d.settings_.xoff = p.xoff;
-            return s;
+            return set(DriverOp::SetFlowControl, [&] {
+                s.flow_control = p.mode;
+                s.xon = p.xon;
+                s.xoff = p.xoff;
+            });
         }
         PortStatus operator()(const Latency& p) {
-            PortStatus s = d.enter(DriverOp::SetLatencyTimer);
-            if (s == PortStatus::Ok) d.settings_.latency_ms = p.ms;
-            return s;
+            return set(DriverOp::SetLatencyTimer, [&] { s.latency_ms = p.ms; });
         }
         PortStatus operator()(const TransferSize& p) {
-            PortStatus s = d.enter(DriverOp::SetUSBParameters);
-            if (s != PortStatus::Ok) return s;
-            d.settings_.usb_in_size = p.in;
-            d.settings_.usb_out_size = p.out;
-            return s;
+            return set(DriverOp::SetUSBParameters, [&] {
+                s.usb_in_size = p.in;
+                s.usb_out_size = p.out;
+            });
         }
     };
-    return std::visit(Apply{*this}, parameter);
+    return std::visit(Visit{pass, s}, parameter);
 }
 
 PortStatus SimDriver::configure(const LineParameter& parameter) {
