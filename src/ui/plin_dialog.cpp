@@ -81,11 +81,11 @@ void TPLinDialog::FormActivate() {
         edits_[i]->setText(QString::fromStdString(lin_.text(static_cast<LinField>(i))));
 }
 
+// A refusal leaves the dialog open with every field as typed.
 void TPLinDialog::OKBtnClick() {
     for (int i = 0; i < LIN_FIELD_COUNT; ++i)
         lin_.text(static_cast<LinField>(i)) = edits_[i]->text().toStdString();
-    lin_.calculate();
-    accept();
+    if (lin_.calculate()) accept();
 }
 
 void TPLinDialog::CancelBtnClick() {
