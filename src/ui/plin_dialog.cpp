@@ -1,6 +1,7 @@
 #include "ui/plin_dialog.h"
 
 #include "ui/named.h"
+#include "ui/screen_fit.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,7 +16,7 @@ TPLinDialog::TPLinDialog(QWidget* owner) : QDialog(owner) {
     setWindowTitle("Linearisation 'Flumo V1.0'");
     setModal(true);
 
-    auto* grid = new QGridLayout(this);
+    auto* grid = new QGridLayout(scroll_body(this));
     auto label = [this, grid](const char* name, const QString& text, int row, int col,
                               int span = 1) {
         grid->addWidget(named(new QLabel(text, this), name), row, col, 1, span);
