@@ -3,6 +3,7 @@
 #include "diag/report.h"
 #include "engine/conversion/coeff_codec.h"
 #include "engine/conversion/raw_decode.h"
+#include "engine/sensor_types.h"
 #include "operator/calibration/coeff_field_labels.h"
 #include "operator/typed_field.h"
 
@@ -107,7 +108,7 @@ CalcResult calc_pt100(CoeffEditor& editor, const NodeRecord& measured) {
     if (!read_set_point(editor, CoeffField::PTSoll, t)) return CalcResult::Refused;
     if (!t) return CalcResult::Done;
     const float o = get_float_be(measured.coeff + pt100_base(measured.typ) + 1);
-    const double v = measured.value[0];
+    const double v = measured.reading.value[0];
     // The multiplier is left out: it is 1 on a node calibrated this way.
     const double proposal = offset_stored(o) ? v - (*t - o) : v - *t;
     editor.text(CoeffField::PTOff) = g_text(static_cast<float>(proposal));
@@ -121,7 +122,7 @@ CalcResult calc_cell(CoeffEditor& editor, const NodeRecord& measured) {
     if (!t) return CalcResult::Done;
     const bool kind18 = get_u16_be(measured.coeff + 8) == KIND_WITH_OFFSET;
     const float o = get_float_be(measured.coeff + (kind18 ? 10 : 0));
-    const double v = measured.value[0];
+    const double v = measured.reading.value[0];
     if (kind18) {
         // The conversion subtracts the offset from the pressure, so the
         // reading without it is v + o; the new offset brings that to t.
@@ -136,13 +137,11 @@ CalcResult calc_cell(CoeffEditor& editor, const NodeRecord& measured) {
 }
 
 CalcResult calc_for_type(CoeffEditor& editor, const NodeRecord& measured) {
-    switch (coeff_layout(measured.typ)) {
-    case CoeffLayout::Veltor:
-    case CoeffLayout::VeltorInt: return calc_veltor(editor, measured);
-    case CoeffLayout::PT100: return calc_pt100(editor, measured);
-    case CoeffLayout::Cell: return calc_cell(editor, measured);
-    case CoeffLayout::Level:
-    case CoeffLayout::None: break;
+    switch (sensor_type(measured.typ).calculator) {
+    case Calculator::Veltor: return calc_veltor(editor, measured);
+    case Calculator::PT100: return calc_pt100(editor, measured);
+    case Calculator::Cell: return calc_cell(editor, measured);
+    case Calculator::None: break;
     }
     return CalcResult::Refused;
 }
