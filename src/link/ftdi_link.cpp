@@ -44,7 +44,7 @@ bool setup_step(const LineParameter& parameter, const char* message) {
 
 int configure_adapter(const AdapterKey& key) {
     FtdiLinkState& l = ftdi_link;
-    if (!setup_step(port().open(key), "Opening Interface failed (OP)!")) return -1;
+    if (!setup_step(port().open(key, l.ftdi_adapter), "Opening Interface failed (OP)!")) return -1;
     l.ftdi_handle = &port();
     bool ok = setup_step(Baud{9600}, "Interface Setup failed! (BD)") &&
               setup_step(Framing{8, StopBits::One, Parity::None}, "Interface Setup failed! (DC)") &&
@@ -54,6 +54,7 @@ int configure_adapter(const AdapterKey& key) {
         // A logger that opens the link again must find the adapter free.
         l.ftdi_handle->close();
         l.ftdi_handle = nullptr;
+        l.ftdi_adapter = {};
         return -1;
     }
     setup_step(Latency{2}, "Interface Setup failed! (LATENCY)");
@@ -140,6 +141,7 @@ int ftdi_close() {
     shutdown_step(opened([](Port& p) { return p.close(); }), "Interface Shutdown failed! (CLOSE)",
                   failed);
     l.ftdi_handle = nullptr;
+    l.ftdi_adapter = {};
     return failed ? -1 : 0;
 }
 

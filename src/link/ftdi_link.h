@@ -29,6 +29,7 @@ struct FtdiLinkState {
     int ftdi_rx_count = 0;                  // bytes stored in ftdi_rx_buf
     int ftdi_rx_want = 0;                   // further bytes ftdi_rx_buf accepts
     AdapterChoice ftdi_choice;              // which adapter ftdi_open looks for
+    AdapterInfo ftdi_adapter;               // the adapter opened: its serial names the bus
 };
 
 extern FtdiLinkState ftdi_link;

@@ -89,7 +89,8 @@ class Port {
     // Every adapter the backend sees, in its listing order; one whose
     // description cannot be read is left out.
     virtual PortStatus list(std::vector<AdapterInfo>& adapters) = 0;
-    virtual PortStatus open(const AdapterKey& key) = 0;
+    // Opens the first adapter listed that key names; opened tells which.
+    virtual PortStatus open(const AdapterKey& key, AdapterInfo& opened) = 0;
     virtual PortStatus close() = 0;
 
     virtual PortStatus configure(const LineParameter& parameter) = 0;

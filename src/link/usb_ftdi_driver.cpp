@@ -53,7 +53,7 @@ PortStatus UsbFtdiDriver::list(std::vector<AdapterInfo>& adapters) {
     return PortStatus::Ok;
 }
 
-PortStatus UsbFtdiDriver::open(const AdapterKey& key) {
+PortStatus UsbFtdiDriver::open(const AdapterKey& key, AdapterInfo& opened) {
     std::lock_guard lock(mutex_);
     if (open_ctx_) return PortStatus::InUse; // one adapter at a time, as the link holds one
     FtdiContextPtr ctx = ftdi_context_new();
@@ -68,10 +68,7 @@ PortStatus UsbFtdiDriver::open(const AdapterKey& key) {
         for (int i = 0; i < devices.count(); ++i) {
             libusb_device* dev = devices.device(i);
             AdapterInfo info;
-            if (key.field == AdapterKey::Field::Path) {
-                // The port path needs nothing read from the chip.
-                info.path = usb_port_path(dev);
-            } else if (UsbReadResult read = devices.adapter(i, info); read != UsbReadResult::Ok) {
+            if (UsbReadResult read = devices.adapter(i, info); read != UsbReadResult::Ok) {
                 if (read == UsbReadResult::NoAccess) notice_once(dev);
                 continue;
             }
@@ -80,6 +77,7 @@ PortStatus UsbFtdiDriver::open(const AdapterKey& key) {
             int r = ftdi_usb_open_dev(ctx.get(), dev);
             if (r == 0) {
                 status = PortStatus::Ok;
+                opened = info;
             } else {
                 if (r == KERNEL_KEEPS_IT || (r == OPEN_REFUSED && usb_open_denied(dev)))
                     notice_once(dev);

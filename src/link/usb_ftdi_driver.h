@@ -30,7 +30,7 @@ class UsbFtdiDriver final : public Port {
     ~UsbFtdiDriver() override; // closes an adapter left open
 
     PortStatus list(std::vector<AdapterInfo>& adapters) override;
-    PortStatus open(const AdapterKey& key) override;
+    PortStatus open(const AdapterKey& key, AdapterInfo& opened) override;
     PortStatus close() override;
     PortStatus configure(const LineParameter& parameter) override;
     PortStatus latency(uint8_t& ms) override;

@@ -99,7 +99,7 @@ PortStatus SimDriver::list(std::vector<AdapterInfo>& adapters) {
     return PortStatus::Ok;
 }
 
-PortStatus SimDriver::open(const AdapterKey& key) {
+PortStatus SimDriver::open(const AdapterKey& key, AdapterInfo& opened) {
     std::lock_guard lock(mutex_);
     follow_plug_schedule();
     if (faults_.next_call_fails(DriverOp::OpenEx)) return PortStatus::Failed;
@@ -111,7 +111,7 @@ PortStatus SimDriver::open(const AdapterKey& key) {
     if (it == adapters_.end()) return PortStatus::NotFound;
     if (settings_.open) return PortStatus::InUse; // one adapter at a time, as the bus is one
     settings_.open = true;
-    settings_.adapter = {listed(it->description), it->serial, it->path};
+    settings_.adapter = opened = {listed(it->description), it->serial, it->path};
     received_.clear();
     return PortStatus::Ok;
 }

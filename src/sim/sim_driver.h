@@ -65,7 +65,7 @@ class SimDriver final : public Port {
     explicit SimDriver(const SimBusConfig& config = SimBusConfig{});
 
     PortStatus list(std::vector<AdapterInfo>& adapters) override;
-    PortStatus open(const AdapterKey& key) override;
+    PortStatus open(const AdapterKey& key, AdapterInfo& opened) override;
     PortStatus close() override;
     PortStatus configure(const LineParameter& parameter) override;
     PortStatus latency(uint8_t& ms) override;

@@ -27,7 +27,10 @@ class ScriptedAdapter final : public Port {
         adapters = {{"Seriell-ZX"}};
         return PortStatus::Ok;
     }
-    PortStatus open(const AdapterKey&) override { return PortStatus::Ok; }
+    PortStatus open(const AdapterKey&, AdapterInfo& opened) override {
+        opened = {"Seriell-ZX"};
+        return PortStatus::Ok;
+    }
     PortStatus close() override { return PortStatus::Ok; }
     PortStatus configure(const LineParameter&) override { return PortStatus::Ok; }
     PortStatus latency(uint8_t& ms) override {

@@ -108,7 +108,7 @@ class HangingDriver final : public Port {
     }
     // clang-format off
     PortStatus list(std::vector<AdapterInfo>& adapters) override { return sim.list(adapters); }
-    PortStatus open(const AdapterKey& key) override { return sim.open(key); }
+    PortStatus open(const AdapterKey& key, AdapterInfo& opened) override { return sim.open(key, opened); }
     PortStatus configure(const LineParameter& parameter) override { return sim.configure(parameter); }
     PortStatus latency(uint8_t& ms) override { return sim.latency(ms); }
     PortStatus set_modem_line(ModemLine line, bool asserted) override { return sim.set_modem_line(line, asserted); }

@@ -16,6 +16,7 @@ TEST_F(FtdiCloseTest, CleanCloseClearsRtsAndClosesTheDevice) {
     EXPECT_EQ(ftdi_close(), 0);
     EXPECT_EQ(ftdi_link.ftdi_init, 0);
     EXPECT_EQ(ftdi_link.ftdi_handle, nullptr);
+    EXPECT_EQ(ftdi_link.ftdi_adapter, AdapterInfo{});
     EXPECT_FALSE(drv.settings().open);
     EXPECT_FALSE(drv.settings().rts);
     EXPECT_TRUE(reports.reports().empty());

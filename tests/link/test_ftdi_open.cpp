@@ -139,6 +139,7 @@ TEST_P(FtdiChoiceTest, OpensTheNamedAdapterOrRefusesNamingThoseFound) {
     EXPECT_EQ(driver->settings().open, c.opened >= 0);
     if (c.opened >= 0) {
         EXPECT_EQ(driver->settings().adapter, plant[c.opened]);
+        EXPECT_EQ(ftdi_link.ftdi_adapter, plant[c.opened]);
         EXPECT_EQ(ftdi_link.ftdi_desc, plant[c.opened].description);
     }
 }

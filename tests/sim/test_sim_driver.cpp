@@ -22,7 +22,8 @@ void PrintTo(const LineChange& c, std::ostream* os) {
 namespace {
 
 void open_driver(SimDriver& drv, const char* descr = "Seriell-ZX") {
-    EXPECT_EQ(drv.open({AdapterKey::Field::Description, descr}), PortStatus::Ok);
+    AdapterInfo opened;
+    EXPECT_EQ(drv.open({AdapterKey::Field::Description, descr}, opened), PortStatus::Ok);
 }
 
 TEST(SimDriverListTest, ListsEveryAdapterWithItsDescriptionCut) {
@@ -48,10 +49,12 @@ TEST(SimDriverOpenTest, OpensByExactDescriptionSerialOrPath) {
     };
     for (const auto& [key, status] : cases) {
         SimDriver drv(config);
-        EXPECT_EQ(drv.open(key), status) << key.value;
+        AdapterInfo opened;
+        EXPECT_EQ(drv.open(key, opened), status) << key.value;
         EXPECT_EQ(drv.settings().open, status == PortStatus::Ok);
-        EXPECT_EQ(drv.settings().adapter,
-                  status == PortStatus::Ok ? config.adapters[1] : AdapterInfo{});
+        const AdapterInfo expected = status == PortStatus::Ok ? config.adapters[1] : AdapterInfo{};
+        EXPECT_EQ(drv.settings().adapter, expected);
+        EXPECT_EQ(opened, expected);
     }
 }
 
@@ -62,7 +65,8 @@ TEST(SimDriverOpenTest, CallsNeedAnOpenAdapter) {
     open_driver(drv);
     EXPECT_EQ(drv.latency(ms), PortStatus::Ok);
     EXPECT_EQ(ms, 16); // the chip's factory value
-    EXPECT_EQ(drv.open({AdapterKey::Field::Description, "Seriell-ZX"}), PortStatus::InUse);
+    AdapterInfo opened;
+    EXPECT_EQ(drv.open({AdapterKey::Field::Description, "Seriell-ZX"}, opened), PortStatus::InUse);
     EXPECT_EQ(drv.close(), PortStatus::Ok);
     EXPECT_EQ(drv.latency(ms), PortStatus::NotOpen);
     EXPECT_EQ(drv.close(), PortStatus::NotOpen);

@@ -73,6 +73,7 @@ TEST_F(UsbTwoAdaptersTest, EachSettingOpensTheChipItNames) {
         ASSERT_EQ(ftdi_open(), 0) << choice.value;
         EXPECT_EQ(held(), chip) << choice.value;
         EXPECT_STREQ(ftdi_link.ftdi_desc, FACTORY.c_str());
+        EXPECT_EQ(ftdi_link.ftdi_adapter.serial, chip->serial()) << choice.value;
         EXPECT_EQ(ftdi_close(), 0);
     }
     EXPECT_TRUE(reports.reports().empty());

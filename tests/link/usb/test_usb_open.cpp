@@ -151,7 +151,8 @@ TEST_F(UsbOpenTest, OpenRefusedAfterListingNamesTheDevice) {
     chip.refuse_open(true);
     NoticeHook hook;
     testing::internal::CaptureStderr();
-    EXPECT_NE(driver->open({AdapterKey::Field::Description, adapters[0].description}),
+    AdapterInfo opened;
+    EXPECT_NE(driver->open({AdapterKey::Field::Description, adapters[0].description}, opened),
               PortStatus::Ok);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(hook.lines.size(), 1u);
@@ -161,7 +162,8 @@ TEST_F(UsbOpenTest, OpenRefusedAfterListingNamesTheDevice) {
 TEST_F(UsbOpenTest, AdapterHeldByAnotherProgramDoesNotOpen) {
     EmulatedFtdiChip& chip = add_chip("Seriell-ZX");
     UsbFtdiDriver other;
-    ASSERT_EQ(other.open({AdapterKey::Field::Description, "Seriell-ZX"}), PortStatus::Ok);
+    AdapterInfo opened;
+    ASSERT_EQ(other.open({AdapterKey::Field::Description, "Seriell-ZX"}, opened), PortStatus::Ok);
     NoticeHook hook;
     EXPECT_EQ(ftdi_open(), -1);
     EXPECT_EQ(shown(), (Shown{{ERR_ERROR, "Opening Interface failed (OP)!"}}));
