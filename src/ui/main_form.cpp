@@ -1,13 +1,13 @@
 #include "ui/main_form.h"
 
 #include "diag/term.h"
-#include "engine/engine.h"
 #include "engine/node_table.h"
 #include "operator/button_levels.h"
 #include "operator/mode_switch.h"
 #include "operator/node_line.h"
 #include "operator/settings.h"
 #include "ui/list_style.h"
+#include "ui/progress_form.h"
 #include "ui/text_codec.h"
 #include "ui/ui_timing.h"
 #include "ui/window_placement.h"
@@ -83,14 +83,13 @@ TMain::TMain(const std::vector<std::string>& args) {
     LabelMode->setText(QString::fromStdString(mode.label));
     CheckBoxSystem->setVisible(system_mode_allowed(op_mode));
 
-    engine_started_ = bk_start() == 0;
     SetButtonLevel(1);
     ShowNodeList(0);
     TimerTerminal->start();
 }
 
 TMain::~TMain() {
-    if (engine_started_) FormClose();
+    FormClose();
 }
 
 void TMain::build_controls() {
@@ -252,7 +251,14 @@ void TMain::FormShow() {
     load_settings(program_dir());
 }
 
+// The window system may close the window while a job runs (the progress
+// dialog blocks only the window's own controls); the program then waits
+// for the job's end, so the engine stops while it is idle.
 void TMain::closeEvent(QCloseEvent* event) {
+    if (links_.progress && links_.progress->job_running()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     QWidget::closeEvent(event);
     emit closed();
@@ -260,8 +266,6 @@ void TMain::closeEvent(QCloseEvent* event) {
 
 void TMain::FormClose() {
     TimerTerminal->stop();
-    if (engine_started_) bk_stop(); // the result does not matter any more
-    engine_started_ = false;
 }
 
 void TMain::SetButtonLevel(int level) {

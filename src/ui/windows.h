@@ -1,7 +1,8 @@
 #pragma once
 
 // The program's windows: single instances that live for the whole run,
-// the main window first (its construction starts the bus engine).
+// the main window first. The bus engine runs before they are made and
+// until they are gone.
 
 #include "ui/main_form.h"
 

@@ -49,7 +49,6 @@ class MainFormTest : public UiTest {
 
 TEST_F(MainFormTest, StartsWithOnlyTheScanButtonsAndTheHintLine) {
     start_windows(two_nodes());
-    EXPECT_TRUE(main().engine_started());
     EXPECT_EQ(main().windowTitle(), "Selvane - V1.50");
     EXPECT_EQ(enabled(), "11000000");
     EXPECT_EQ(find<QLabel>("LabelMode")->text(), "");
@@ -83,7 +82,6 @@ TEST_F(MainFormTest, ModeSwitchesSelectTheModeAndReportEverythingElse) {
         {{"-mQARTUNE", "x"}, 3, "<QARTUNE MODE>", {"Unknown Argument: 'x'"}},
     };
     for (const ModeCase& c : cases) {
-        windows.reset();
         dialogs.clear();
         start_windows(two_nodes(), c.args);
         SCOPED_TRACE(c.args.front());
@@ -92,16 +90,19 @@ TEST_F(MainFormTest, ModeSwitchesSelectTheModeAndReportEverythingElse) {
         EXPECT_EQ(find<QCheckBox>("CheckBoxSystem")->isVisible(), c.op_mode != 0);
         EXPECT_EQ(report_texts(), c.errors);
         for (const ShownBox& b : dialogs.reports()) EXPECT_EQ(b.level, ERR_ERROR);
-        EXPECT_TRUE(main().engine_started()); // start-up goes on after a bad argument
     }
 }
 
+// The program reads the mode switches, then starts the engine, and ends when
+// that fails.
 TEST_F(MainFormTest, NoAdapterMeansNoEngine) {
     sim::SimBusConfig bus;
     bus.adapters = {};
-    start_windows(bus);
-    EXPECT_FALSE(main().engine_started());
-    EXPECT_EQ(report_texts(), QStringList{"No Interface 'Seriell-ZX' found!"});
+    install(bus);
+    windows = std::make_unique<ui::SelvaneWindows>(std::vector<std::string>{"-mX"});
+    EXPECT_EQ(bk_start(), -1);
+    EXPECT_EQ(report_texts(),
+              (QStringList{"Unknown Argument: '-mX'", "No Interface 'Seriell-ZX' found!"}));
 }
 
 TEST_F(MainFormTest, SettingsComeFromConfigIniWhenTheWindowIsFirstShown) {
@@ -355,14 +356,15 @@ TEST_F(MainFormTest, UserModeKeepsTheSystemButtonsDisabled) {
     EXPECT_EQ(enabled(), "11111100");
 }
 
-TEST_F(MainFormTest, ExitClosesTheWindowAndStopsTheEngine) {
+// The program stops the engine once the window has closed.
+TEST_F(MainFormTest, ExitClosesTheWindow) {
     start_windows(two_nodes());
     bool closed = false;
     QObject::connect(&main(), &ui::TMain::closed, [&closed] { closed = true; });
     click("BitBtnExit");
     EXPECT_TRUE(closed);
     EXPECT_FALSE(main().isVisible());
-    EXPECT_EQ(bk_engine.bk_init, 0);
+    EXPECT_EQ(bk_get_cmd(), BK_CMD_NONE) << "no job left running";
 }
 
 } // namespace

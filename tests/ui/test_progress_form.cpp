@@ -43,14 +43,14 @@ TEST_F(ProgressFormTest, ShowsOneJobAndClosesWithItsResult) {
         EXPECT_EQ(w->findChild<QProgressBar*>("CGaugeProzent")->maximum(), 100);
         EXPECT_FALSE(w->windowFlags() & Qt::WindowCloseButtonHint);
     });
-    bk_bustarn.sel_index = 0;
-    EXPECT_EQ(progress().run_job(BK_CMD_READ_USER), BK_RC_OK);
+    EXPECT_EQ(progress().run_job(BK_CMD_READ_USER, 0), BK_RC_OK);
     EXPECT_TRUE(seen);
     EXPECT_FALSE(progress().isVisible());
     EXPECT_EQ(progress().result, BK_RC_OK);
     EXPECT_EQ(new_sounds(), std::vector<SysSound>{SysSound::Ok});
 }
 
+// Escape is the operator's Cancel; the dialog still waits for the job's end.
 TEST_F(ProgressFormTest, NeitherEscapeNorCloseEndsTheDialogBeforeItsJob) {
     dialogs.on_report = [this](const ShownBox&) {
         // The worker waits on this report, so the job is still running.
@@ -59,17 +59,16 @@ TEST_F(ProgressFormTest, NeitherEscapeNorCloseEndsTheDialogBeforeItsJob) {
         EXPECT_TRUE(progress().isVisible());
         EXPECT_EQ(bk_get_result(), BK_RC_BUSY);
     };
-    bk_bustarn.sel_index = 0;
-    EXPECT_EQ(progress().run_job(BK_CMD_MEASURE), BK_RC_OK);
+    EXPECT_EQ(progress().run_job(BK_CMD_MEASURE, 0), BK_RC_CANCEL);
     EXPECT_EQ(dialogs.reports().size(), 1u);
+    EXPECT_FALSE(progress().isVisible());
 }
 
 TEST_F(ProgressFormTest, CancelEndsTheJobWithTheErrorSound) {
     dialogs.on_report = [this](const ShownBox&) {
         QTest::mouseClick(progress().findChild<QPushButton*>("ButtonCancel"), Qt::LeftButton);
     };
-    bk_bustarn.sel_index = -1;
-    EXPECT_EQ(progress().run_job(BK_CMD_MEASURE), BK_RC_CANCEL);
+    EXPECT_EQ(progress().run_job(BK_CMD_MEASURE, BK_ALL_NODES), BK_RC_CANCEL);
     EXPECT_FALSE(progress().isVisible());
     EXPECT_EQ(new_sounds(), std::vector<SysSound>{SysSound::Hand});
     EXPECT_TRUE(terminal().contains("*** CANCEL ***"));
@@ -80,9 +79,7 @@ TEST_F(ProgressFormTest, RunWithoutDialogWaitsWithTheWaitCursorAndStillShowsRepo
     dialogs.on_report = [&during](const ShownBox&) {
         if (QApplication::overrideCursor()) during = QApplication::overrideCursor()->shape();
     };
-    bk_bustarn.sel_index = 0;
-    progress().job = BK_CMD_MEASURE;
-    progress().RunWithoutDialog();
+    EXPECT_EQ(progress().RunWithoutDialog(BK_CMD_MEASURE, 0), BK_RC_OK);
     EXPECT_EQ(progress().result, BK_RC_OK);
     EXPECT_EQ(during, Qt::WaitCursor);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);

@@ -55,7 +55,8 @@ class UiTest : public SimBusTest {
         settings_reset();
     }
     ~UiTest() override {
-        windows.reset(); // closes the main window's engine
+        windows.reset();
+        if (bk_engine.bk_init) bk_stop();
         ui::set_gui_report_sink(nullptr);
         ui::set_operator_dialogs(nullptr);
         ui::ui_timing = {};
@@ -63,11 +64,15 @@ class UiTest : public SimBusTest {
         settings_reset();
     }
 
-    // Installs the bus, creates the windows as the program does (args: the
-    // arguments after the program name) and shows the main window.
+    // Installs the bus, creates the windows and starts the engine as the
+    // program does (args: the arguments after the program name) and shows
+    // the main window.
     void start_windows(const sim::SimBusConfig& config, std::vector<std::string> args = {}) {
+        windows.reset();
+        if (bk_engine.bk_init) bk_stop();
         install(config);
         windows = std::make_unique<ui::SelvaneWindows>(args);
+        ASSERT_EQ(bk_start(), 0);
         windows->main->show();
         QApplication::processEvents();
     }
