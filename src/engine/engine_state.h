@@ -40,8 +40,9 @@ struct BkEngineState {
     std::atomic<int> bks_exit_code{BK_STILL_ACTIVE}; // the worker's exit code once it ended
     AutoResetEvent bks_exit_event;                   // signalled as the worker ends
     int bks_stop_polls = BK_STOP_POLLS;              // how long bk_stop waits for the worker
-    std::mutex
-        bks_ended_lock; // guards bks_ended; held while it runs, so it can be taken away safely
+    // Guards bks_ended; held from a result's publishing until bks_ended was
+    // told of it, and taken before bks_lock.
+    std::mutex bks_ended_lock;
     BkJobEnded bks_ended;
 };
 

@@ -32,16 +32,18 @@ class WorkerContext final : public JobContext {
 
 // The progress goes back to 0 before the result shows, so whoever sees the
 // result also sees the idle progress. A stop asked for during the job stays.
+// Whoever is told of the end is told after the result shows; taking the
+// listener away waits until it has been told.
 void publish(int result) {
     BkEngineState& e = bk_engine;
     set_progress(0);
+    std::lock_guard telling(e.bks_ended_lock);
     {
         std::lock_guard lock(e.bks_lock);
         if (e.bks_cmd != BK_CMD_EXIT) e.bks_cmd = BK_CMD_NONE;
         e.bks_result = result;
     }
     e.bks_done.notify_all();
-    std::lock_guard lock(e.bks_ended_lock);
     if (e.bks_ended) e.bks_ended(result);
 }
 

@@ -162,6 +162,41 @@ TEST_F(MainFormTest, ScanAllAsksBeforeARescan) {
     EXPECT_EQ(lines("ListBoxNodes")[1], "[1234] CaloraEX (old) V1.0 P:2 'Hall'");
 }
 
+// Escape (or the close box) on the question is neither a rescan nor "only
+// complete data": no bus job starts.
+TEST_F(MainFormTest, ScanAllQuestionClosedStartsNoJob) {
+    start_windows(two_nodes());
+    click("BitBtnScan");
+    const QStringList before = terminal();
+    const size_t beeps = sounds.sounds().size(); // every job's end sounds
+    dialogs.answer(Answer::Closed);
+    click("BitBtnScanAll");
+    EXPECT_EQ(sounds.sounds().size(), beeps);
+    EXPECT_EQ(terminal(), before);
+    EXPECT_EQ(lines("ListBoxNodes"), (QStringList{"[0042] (Type: ??\?)", "[1234] (Type: ??\?)"}));
+    EXPECT_EQ(dialogs.shown().size(), 1u);
+}
+
+// The window system can close the main window while the progress dialog
+// blocks it; the program waits for the job instead of stopping the engine under it.
+TEST_F(MainFormTest, TheWindowStaysWhileAJobRuns) {
+    start_windows(two_nodes());
+    bool closed = false;
+    QObject::connect(&main(), &ui::TMain::closed, [&closed] { closed = true; });
+    JobHold hold;
+    when_shown("ProgressForm", [&](QWidget*) {
+        hold.wait_until_held();
+        main().close();
+        EXPECT_TRUE(main().isVisible());
+        hold.release();
+    });
+    click("BitBtnScan");
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(lines("ListBoxNodes").size(), 2);
+    main().close();
+    EXPECT_TRUE(closed);
+}
+
 TEST_F(MainFormTest, ScanAllAfterAFailedJobOnlyCompletesWhenItRescans) {
     start_windows(two_nodes());
     click("BitBtnScan");

@@ -4,6 +4,7 @@
 // platform. Boxes, questions and file dialogs are answered by a script; the
 // windows' timers are shortened so no test waits for them.
 
+#include "bus/bus_bits.h"
 #include "engine/engine.h"
 #include "engine/node_table.h"
 #include "operator/settings.h"
@@ -19,9 +20,12 @@
 #include <QListWidget>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <semaphore>
 #include <string>
 #include <vector>
 
@@ -44,6 +48,32 @@ inline sim::SimNodeConfig temperature_node(uint16_t adr) {
     n.raw = {{0xD0, 0x84}};
     return n;
 }
+
+// Holds the worker inside the first bus exchange of the next job until
+// released, so a test can act while that job surely runs.
+class JobHold {
+  public:
+    JobHold() {
+        bus_set_trace([this](uint8_t, int) {
+            if (entered_.exchange(true)) return;
+            inside_.release();
+            go_.try_acquire_for(std::chrono::seconds(30));
+        });
+    }
+    ~JobHold() {
+        release();
+        bus_set_trace(nullptr);
+    }
+    // Waits until the worker is held (a deadlock guard, not a timing).
+    void wait_until_held() { inside_.try_acquire_for(std::chrono::seconds(30)); }
+    void release() {
+        if (!released_.exchange(true)) go_.release();
+    }
+
+  private:
+    std::atomic<bool> entered_{false}, released_{false};
+    std::binary_semaphore inside_{0}, go_{0};
+};
 
 class UiTest : public SimBusTest {
   protected:
