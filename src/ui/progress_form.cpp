@@ -58,12 +58,12 @@ TProgressForm::TProgressForm(QWidget* main_window) : QDialog(main_window) {
 
     connect(Timer1, &QTimer::timeout, this, &TProgressForm::Timer1Timer);
     connect(ButtonCancel, &QPushButton::clicked, this, &TProgressForm::ButtonCancelClick);
-    // The engine tells of a job's end on its worker thread; the news is
-    // handed to this thread, as the report sink hands its boxes over.
-    bk_set_job_ended([this](int) {
-        QMetaObject::invokeMethod(
-            this, [this] { JobEnded(bk_get_result()); }, Qt::QueuedConnection);
-    });
+    // The engine tells of a job's end on its worker thread; a queued signal
+    // hands the news to this thread, whose handler reads the result.
+    connect(
+        this, &TProgressForm::engine_job_ended, this, [this] { JobEnded(bk_get_result()); },
+        Qt::QueuedConnection);
+    bk_set_job_ended([this](int) { emit engine_job_ended(); });
 }
 
 TProgressForm::~TProgressForm() {

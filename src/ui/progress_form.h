@@ -46,6 +46,8 @@ class TProgressForm final : public QDialog, public JobRunner {
   signals:
     // The running job has ended; result holds its result.
     void job_ended();
+    // Emitted on the engine's worker thread as any job ends.
+    void engine_job_ended();
 
   protected:
     int wait_job(int cmd, int node) override;
