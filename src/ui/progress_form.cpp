@@ -160,7 +160,8 @@ int TProgressForm::RunWithoutDialog(int cmd, int node) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bk_post(cmd, node);
     result = -1;
-    result = wait_without_events();
+    const int status = wait_without_events();
+    result = status;
     QApplication::restoreOverrideCursor();
     ResultBeep(result);
     return result;
