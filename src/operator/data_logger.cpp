@@ -35,13 +35,15 @@ LoggerTick DataLogger::tick(const date_time& now) {
 LogCycle DataLogger::run_cycle(JobRunner& runner, const std::string& path, char sep,
                                const date_time& stamp, const std::function<void()>& after_measure) {
     running_ = true;
+    Clock& time = time_source ? *time_source : clock();
+    const auto started = time.wall_time();
+    const auto begin = time.elapsed();
     MeasureCycle cycle = measure_cycle(runner, -1);
     if (after_measure) after_measure();
-    bool written = csv_has_header(path) || write_csv_header(path, sep, CsvWrite::Replace,
-                                                            time_source ? *time_source : clock());
+    bool written = csv_has_header(path) || write_csv_header(path, sep, CsvWrite::Replace, time);
     written = written && csv_append_line(path, csv_data_line(stamp, sep, cycle.readings));
     running_ = false;
-    return {cycle.result, written, std::move(cycle.readings)};
+    return {cycle.result, written, std::move(cycle.readings), started, time.elapsed() - begin};
 }
 
 bool write_csv_header(const std::string& path, char sep, CsvWrite how, Clock& time_source) {

@@ -11,6 +11,7 @@
 
 #include "link/clock.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -36,6 +37,8 @@ struct LogCycle {
     int result;
     bool written;
     std::vector<NodeReading> readings;
+    std::chrono::system_clock::time_point started; // wall time, when the measurement began
+    std::chrono::nanoseconds duration;             // measuring and writing the line
 };
 
 struct LoggerTick {

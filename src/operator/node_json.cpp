@@ -26,25 +26,24 @@ double shortest(float value) {
     return std::strtod(text, nullptr);
 }
 
-int count_of(const Reading& r) {
-    return r.forms ? std::min(r.n_values, BK_MAX_VALUES) : 0;
+// The value as measured: nothing where the sensor gave an error.
+std::optional<double> measured(const Reading& r, int i) {
+    if (r.error[i] != ValueError::None || !std::isfinite(r.value[i])) return std::nullopt;
+    return shortest(r.value[i]);
 }
 
-// The values as measured: null where the sensor gave an error.
 ordered_json measured_values(const Reading& r) {
     ordered_json values = ordered_json::array();
-    for (int i = 0; i < count_of(r); ++i) {
-        if (r.error[i] == ValueError::None && std::isfinite(r.value[i]))
-            values.push_back(shortest(r.value[i]));
-        else
-            values.push_back(nullptr);
+    for (int i = 0; i < reading_value_count(r); ++i) {
+        const auto v = measured(r, i);
+        values.push_back(v ? ordered_json(*v) : ordered_json());
     }
     return values;
 }
 
 ordered_json units_json(const Reading& r) {
     ordered_json units = ordered_json::array();
-    for (int i = 0; i < count_of(r); ++i)
+    for (int i = 0; i < reading_value_count(r); ++i)
         units.push_back({{"quantity", quantity_name(r.forms->units[i].quantity)},
                          {"symbol", r.forms->units[i].symbol}});
     return units;
@@ -53,7 +52,7 @@ ordered_json units_json(const Reading& r) {
 ordered_json errors_json(const NodeReading& nr) {
     const Reading& r = nr.reading;
     ordered_json errors = ordered_json::array();
-    for (int i = 0; i < count_of(r); ++i) {
+    for (int i = 0; i < reading_value_count(r); ++i) {
         const char* cause = nr.stale ? "no answer" : value_error_name(r.error[i]);
         if (*cause == '\0') continue;
         errors.push_back(
@@ -71,6 +70,15 @@ ordered_json stale_json(const NodeReading& nr) {
 
 } // namespace
 
+int reading_value_count(const Reading& r) {
+    return r.forms ? std::clamp(r.n_values, 0, BK_MAX_VALUES) : 0;
+}
+
+std::optional<double> measured_value(const NodeReading& r, int i) {
+    if (r.stale || i < 0 || i >= reading_value_count(r.reading)) return std::nullopt;
+    return measured(r.reading, i);
+}
+
 std::string adr_hex(long adr) {
     char text[16];
     std::snprintf(text, sizeof text, "%04lX", adr);
@@ -84,7 +92,7 @@ ordered_json reading_json(const NodeReading& nr) {
         for (auto& v : values) v = nullptr;
     return {
         {"values", values},
-        {"unit", count_of(r) > 0 ? cp1252_to_utf8(r.unit_text()) : std::string()},
+        {"unit", reading_value_count(r) > 0 ? cp1252_to_utf8(r.unit_text()) : std::string()},
         {"units", units_json(r)},
         {"errors", errors_json(nr)},
         {"stale", stale_json(nr)},

@@ -8,12 +8,22 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 
 namespace selvane {
 
 // "%04X", as the node list shows addresses.
 std::string adr_hex(long adr);
+
+// The number of values a reading has: its type's count, 0 before the first.
+int reading_value_count(const Reading& r);
+
+// Value i of a reading as other systems get it, the shortest decimal that
+// reads back as the measured float (9.6314f gives 9.6314); nothing for a
+// value the sensor could not measure, one that is not a finite number, and
+// every value of a stale reading.
+std::optional<double> measured_value(const NodeReading& r, int i);
 
 // A reading's keys: values (null for a value the sensor could not measure,
 // one that is not a finite number, and every value of a stale reading),

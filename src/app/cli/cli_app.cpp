@@ -5,6 +5,7 @@
 #include "app/cli/cli_interrupt.h"
 #include "app/cli/cli_jobs.h"
 #include "app/cli/cli_output.h"
+#include "app/cli/cli_plant.h"
 #include "app/cli/cli_publish.h"
 #include "app/cli/cli_terminal_stream.h"
 #include "app/publish/mqtt_publisher.h"
@@ -39,6 +40,7 @@ struct Options {
     std::string mqtt_url;
     std::string mqtt_ca;
     size_t mqtt_queue = MQTT_DEFAULT_QUEUE;
+    PlantOptions plant;
 };
 
 int usage_error(const std::string& message, const CLI::App& app) {
@@ -115,11 +117,22 @@ int run_on_link(const Options& opt, const AdapterSetting& setting,
         bus_set_burst(false);
         return EXIT_NO_LINK;
     }
+    std::string error;
+    auto plant = start_plant_services(opt.plant, error);
+    if (!plant) {
+        std::cerr << "selvane-cli: " << error << "\n";
+        bus_set_burst(false);
+        bk_stop();
+        return EXIT_USAGE;
+    }
+    set_plant_services(plant.get());
     if (opt.trace) bus_set_trace(trace_exchange);
     auto output = make_command_output(opt.format, std::cout, std::cerr);
     cli_catch_interrupts();
     int status = run_commands(commands, *output);
     cli_release_interrupts();
+    set_plant_services(nullptr);
+    plant.reset();
     bus_set_burst(false);
     bus_set_trace(nullptr);
     if (bk_engine.bk_init) bk_stop(); // an unattended logger may have lost the link for good
@@ -162,9 +175,11 @@ int cli_main(int argc, char** argv) {
                    "of config.ini in the working directory, else ';'")
         ->check(CLI::IsMember({";", ","}));
     std::string format = "text";
-    app.add_option("--format", format, "output: text (default) or json, one object per line")
-        ->check(CLI::IsMember({"text", "json"}).description(""))
-        ->option_text("text|json");
+    app.add_option("--format", format,
+                   "output: text (default), json (one object per line) or influx (InfluxDB "
+                   "line protocol, one line per node and cycle)")
+        ->check(CLI::IsMember({"text", "json", "influx"}).description(""))
+        ->option_text("text|json|influx");
     app.add_option("--mqtt", opt.mqtt_url,
                    "publish the readings of measure and log to mqtt[s]://HOST[:PORT]/PREFIX; "
                    "user and password from $SELVANE_MQTT_USER, $SELVANE_MQTT_PASSWORD or "
@@ -175,6 +190,7 @@ int cli_main(int argc, char** argv) {
                    "readings kept while the broker cannot take them (default 1000)")
         ->check(CLI::Range(1, 1000000).description(""))
         ->option_text("1..1000000");
+    add_plant_options(app, opt.plant);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -184,7 +200,10 @@ int cli_main(int argc, char** argv) {
         return usage_error(e.what(), app);
     }
 
-    opt.format = format == "json" ? OutputFormat::Json : OutputFormat::Text;
+    opt.format = format == "json"     ? OutputFormat::Json
+                 : format == "influx" ? OutputFormat::Influx
+                                      : OutputFormat::Text;
+    opt.plant.influx = opt.format == OutputFormat::Influx;
     std::vector<std::string> lines = opt.commands;
     if (!opt.file.empty() && !read_command_file(opt.file, lines))
         return usage_error("cannot read command file '" + opt.file + "'", app);
@@ -200,6 +219,7 @@ int cli_main(int argc, char** argv) {
     std::string error;
     auto setting = parse_adapter_setting(opt.adapter, error);
     if (!setting) return usage_error(error, app);
+    if (!check_plant_options(opt.plant, error)) return usage_error(error, app);
     set_backup_adapter(opt.adapter);
     std::unique_ptr<MqttPublisher> publisher;
     if (!opt.mqtt_url.empty() && !(publisher = start_publisher(opt, error)))

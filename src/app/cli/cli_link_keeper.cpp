@@ -54,6 +54,7 @@ void LinkKeeper::reopen() {
     const std::string texts = gathered([&] { started = bk_start(); });
     up_ = started == 0;
     ++attempts_;
+    if (up_) ++reconnects_;
     if (up_)
         err_report(ERR_INFO, "Adapter back after %d attempt%s%s%s", attempts_,
                    attempts_ == 1 ? "" : "s", texts.empty() ? "" : ": ", texts.c_str());

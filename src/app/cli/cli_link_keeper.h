@@ -13,6 +13,8 @@ namespace selvane::cli {
 class LinkKeeper {
   public:
     bool up() const { return up_; }
+    // How many times the link came back after it was lost.
+    int reconnects() const { return reconnects_; }
     // After a failed cycle: when the adapter no longer answers, closes the
     // link and makes one attempt to open it again.
     void check_after_failure();
@@ -24,6 +26,7 @@ class LinkKeeper {
   private:
     bool up_ = true;
     int attempts_ = 0; // failed attempts since the link went down
+    int reconnects_ = 0;
 };
 
 } // namespace selvane::cli

@@ -3,6 +3,7 @@
 
 #include "app/cli/cli_command_support.h"
 #include "app/cli/cli_interrupt.h"
+#include "app/cli/cli_plant.h"
 #include "app/cli/cli_publish.h"
 #include "app/cli/cli_unattended_log.h"
 
@@ -53,6 +54,7 @@ Outcome run_log(const CommandCall& c) {
         if (logger.tick(now).due) {
             const LogCycle cycle = logger.run_cycle(c.jobs, c.text, op_settings.csv_sep, now);
             publish_readings(cycle.readings);
+            plant_log_cycle(cycle, 0);
             if (cycle.result != BK_RC_OK) ++failed;
             if (!cycle.written) ++lost;
             if (++written == count) break;

@@ -24,6 +24,19 @@ class TextOutput final : public CommandOutput {
     std::ostream& err_;
 };
 
+// Leaves stdout to the readings' lines.
+class QuietOutput final : public CommandOutput {
+  public:
+    explicit QuietOutput(std::ostream& err) : err_(err), discard_(nullptr) {}
+    std::ostream& lines() override { return discard_; }
+    void finish(const Command&, const Outcome&) override {}
+    void message(const std::string& text) override { err_ << "selvane-cli: " << text << "\n"; }
+
+  private:
+    std::ostream& err_;
+    std::ostream discard_; // without a buffer: everything written is dropped
+};
+
 // Keeps the last JSON_MAX_LINES lines written to it, so a logger that runs
 // for months does not gather every line of every cycle.
 class LastLines final : public std::streambuf {
@@ -82,6 +95,7 @@ class JsonOutput final : public CommandOutput {
 std::unique_ptr<CommandOutput> make_command_output(OutputFormat format, std::ostream& out,
                                                    std::ostream& err) {
     if (format == OutputFormat::Json) return std::make_unique<JsonOutput>(out, err);
+    if (format == OutputFormat::Influx) return std::make_unique<QuietOutput>(err);
     return std::make_unique<TextOutput>(out, err);
 }
 

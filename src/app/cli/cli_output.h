@@ -16,7 +16,9 @@
 
 namespace selvane::cli {
 
-enum class OutputFormat { Text, Json };
+// Influx prints nothing of the commands on stdout: the InfluxDB lines of
+// the readings go there (cli_plant.h), and the tool's messages to stderr.
+enum class OutputFormat { Text, Json, Influx };
 
 // The json format keeps at most this many of a command's last terminal lines.
 constexpr size_t JSON_MAX_LINES = 1000;

@@ -1,5 +1,6 @@
 #include "app/cli/cli_publish.h"
 
+#include "app/cli/cli_plant.h"
 #include "app/publish/mqtt_publisher.h"
 #include "app/publish/reading_message.h"
 #include "engine/node_table.h"
@@ -17,6 +18,7 @@ void set_reading_publisher(MqttPublisher* p) {
 }
 
 void publish_readings(const std::vector<NodeReading>& readings) {
+    plant_readings(readings);
     if (!publisher) return;
     const std::string time = iso8601_now();
     for (const NodeReading& r : readings) {
@@ -25,6 +27,10 @@ void publish_readings(const std::vector<NodeReading>& readings) {
             publisher->publish(adr_hex(r.adr),
                                reading_payload(bk_bustarn.knoten[r.index], r, time));
     }
+}
+
+uint64_t mqtt_readings_dropped() {
+    return 0;
 }
 
 } // namespace selvane::cli

@@ -1,9 +1,11 @@
 #pragma once
 
-// Readings of measure and log go to the MQTT publisher when --mqtt is given.
+// Readings of measure and log go to the MQTT publisher when --mqtt is given,
+// and to the plant's other systems (cli_plant.h) that take readings.
 
 #include "engine/node_reading.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace selvane {
@@ -17,5 +19,7 @@ void set_reading_publisher(MqttPublisher* publisher);
 // out nodes without values; a node that did not answer is published with
 // its error.
 void publish_readings(const std::vector<NodeReading>& readings);
+// Readings the publisher dropped so far; 0 without --mqtt.
+uint64_t mqtt_readings_dropped();
 
 } // namespace selvane::cli

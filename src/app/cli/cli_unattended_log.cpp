@@ -2,6 +2,7 @@
 
 #include "app/cli/cli_interrupt.h"
 #include "app/cli/cli_link_keeper.h"
+#include "app/cli/cli_plant.h"
 #include "app/cli/cli_publish.h"
 #include "diag/cp1252.h"
 #include "engine/engine.h"
@@ -37,6 +38,7 @@ Outcome run_unattended_log(const CommandCall& c, int interval_s) {
             JobRunner& runner = link.up() ? c.jobs : down;
             const LogCycle cycle = logger.run_cycle(runner, c.text, op_settings.csv_sep, now);
             publish_readings(cycle.readings);
+            plant_log_cycle(cycle, link.reconnects());
             drain_terminal([&](const char* line) { c.out << cp1252_to_utf8(line) << '\n'; });
             ++written;
             if (!cycle.written) ++lost;

@@ -1,0 +1,216 @@
+#include "plant_servers.h"
+
+#include <arpa/inet.h>
+#include <cctype>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace selvane::test {
+
+namespace {
+
+sockaddr_in loopback(int port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+pid_t start_process(const std::vector<std::string>& args, const std::string& in_file,
+                    const std::string& out_file, const std::string& err_file) {
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    if (!in_file.empty()) posix_spawn_file_actions_addopen(&files, 0, in_file.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, out_file.empty() ? "/dev/null" : out_file.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0644);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&files);
+    return pid;
+}
+
+int exit_status(pid_t pid) {
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+int free_loopback_port() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = loopback(0);
+    socklen_t len = sizeof a;
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+int listen_on_loopback(int port) {
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = loopback(port);
+    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 1) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+int connect_to_loopback(int port) {
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = loopback(port);
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+HttpReply http_request(int port, const std::string& method, const std::string& target,
+                       const std::string& body, const std::string& content_type) {
+    HttpReply reply;
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    const timeval wait = {5, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    sockaddr_in a = loopback(port);
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(s);
+        return reply;
+    }
+    std::string request = method + " " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n";
+    if (!body.empty() || method == "POST")
+        request += "Content-Type: " + content_type +
+                   "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+    request += "\r\n" + body;
+    if (send(s, request.data(), request.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(request.size())) {
+        close(s);
+        return reply;
+    }
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = recv(s, buffer, sizeof buffer, 0)) > 0;) text.append(buffer, n);
+    close(s);
+    const size_t space = text.find(' ');
+    const size_t end = text.find("\r\n\r\n");
+    if (space == std::string::npos || end == std::string::npos) return reply;
+    reply.status = std::atoi(text.c_str() + space + 1);
+    reply.body = text.substr(end + 4);
+    return reply;
+}
+
+std::string url_encode(const std::string& text) {
+    std::string out;
+    for (unsigned char ch : text) {
+        if (std::isalnum(ch) || ch == '-' || ch == '_' || ch == '.' || ch == '~') {
+            out += static_cast<char>(ch);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", ch);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+int run_program(const std::vector<std::string>& argv, const std::string& out_file,
+                const std::string& in_file) {
+    const pid_t pid = start_process(argv, in_file, out_file, out_file);
+    return exit_status(pid);
+}
+
+pid_t spawn(const std::vector<std::string>& argv, const std::string& err_file,
+            const std::string& out_file) {
+    return start_process(argv, {}, out_file, err_file);
+}
+
+int terminate(pid_t pid) {
+    if (pid < 0) return -1;
+    kill(pid, SIGTERM);
+    return exit_status(pid);
+}
+
+void ServerProcess::stop() {
+    if (pid_ < 0) return;
+    terminate(pid_);
+    pid_ = -1;
+}
+
+bool ServerProcess::wait_ready(int port, const std::string& target, int status,
+                               std::chrono::seconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        if (http_request(port, "GET", target).status == status) return true;
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            pid_ = -1; // it ended before it was ready
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+PrometheusServer::PrometheusServer(const std::filesystem::path& dir, int target_port)
+    : dir_(dir / "prometheus"), port_(free_loopback_port()) {
+    std::filesystem::create_directories(dir_);
+    std::ofstream(dir_ / "prometheus.yml")
+        << "global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\n"
+        << "scrape_configs:\n  - job_name: selvane\n    static_configs:\n"
+        << "      - targets: ['127.0.0.1:" << target_port << "']\n";
+}
+
+bool PrometheusServer::start() {
+    pid_ = spawn({"/usr/bin/prometheus", "--config.file=" + (dir_ / "prometheus.yml").string(),
+                  "--storage.tsdb.path=" + (dir_ / "data").string(),
+                  "--web.listen-address=127.0.0.1:" + std::to_string(port_)},
+                 (dir_ / "prometheus.log").string());
+    return pid_ > 0 && wait_ready(port_, "/-/ready", 200);
+}
+
+nlohmann::json PrometheusServer::query(const std::string& expr) {
+    const HttpReply r = http_request(port_, "GET", "/api/v1/query?query=" + url_encode(expr));
+    if (r.status != 200) return nullptr;
+    return nlohmann::json::parse(r.body, nullptr, false)["data"]["result"];
+}
+
+InfluxServer::InfluxServer(const std::filesystem::path& dir)
+    : dir_(dir / "influxdb"), port_(free_loopback_port()) {
+    std::filesystem::create_directories(dir_);
+    const std::string d = dir_.string();
+    std::ofstream(dir_ / "influxdb.conf")
+        << "reporting-disabled = true\n"
+        << "bind-address = \"127.0.0.1:" << free_loopback_port() << "\"\n"
+        << "[meta]\n  dir = \"" << d << "/meta\"\n"
+        << "[data]\n  dir = \"" << d << "/data\"\n  wal-dir = \"" << d << "/wal\"\n"
+        << "  query-log-enabled = false\n"
+        << "[monitor]\n  store-enabled = false\n"
+        << "[subscriber]\n  enabled = false\n"
+        << "[continuous_queries]\n  enabled = false\n"
+        << "[http]\n  enabled = true\n  bind-address = \"127.0.0.1:" << port_ << "\"\n"
+        << "  log-enabled = false\n";
+}
+
+bool InfluxServer::start() {
+    pid_ = spawn({"/usr/bin/influxd", "-config", (dir_ / "influxdb.conf").string()},
+                 (dir_ / "influxd.log").string());
+    return pid_ > 0 && wait_ready(port_, "/ping", 204);
+}
+
+} // namespace selvane::test
