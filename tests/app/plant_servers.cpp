@@ -37,8 +37,11 @@ pid_t start_process(const std::vector<std::string>& args, const std::string& in_
     if (!in_file.empty()) posix_spawn_file_actions_addopen(&files, 0, in_file.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&files, 1, out_file.empty() ? "/dev/null" : out_file.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0644);
+    if (err_file == out_file)
+        posix_spawn_file_actions_adddup2(&files, 1, 2);
+    else
+        posix_spawn_file_actions_addopen(&files, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0644);
     pid_t pid = -1;
     if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&files);

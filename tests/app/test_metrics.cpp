@@ -99,7 +99,7 @@ TEST_F(MetricsTest, UnusableAddressesAreUsageErrors) {
         {{"--modbus-unit", "0"}, "--modbus-unit"},
         {{"--metrics-textfile", path("none")},
          "--metrics-textfile: '" + path("none") + "' is not a folder"},
-        {{"--metrics", in_use}, "Metrics: cannot listen on " + in_use},
+        {{"--metrics", in_use}, "Metrics: cannot listen on " + in_use + ": Address already in use"},
         {{"--modbus", in_use}, "Modbus: cannot listen on " + in_use + ": Address already in use"},
     };
     for (const Case& c : cases) {

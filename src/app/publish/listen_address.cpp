@@ -1,8 +1,12 @@
 #include "app/publish/listen_address.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace selvane {
 
@@ -69,6 +73,32 @@ std::optional<ListenAddress> parse_listen_address(const std::string& what, const
     address->port = *port;
     error.clear();
     return address;
+}
+
+std::string listen_problem(const ListenAddress& address) {
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    if (address.ipv6) {
+        auto* a = reinterpret_cast<sockaddr_in6*>(&storage);
+        a->sin6_family = AF_INET6;
+        a->sin6_port = htons(static_cast<uint16_t>(address.port));
+        inet_pton(AF_INET6, address.host.c_str(), &a->sin6_addr);
+        length = sizeof *a;
+    } else {
+        auto* a = reinterpret_cast<sockaddr_in*>(&storage);
+        a->sin_family = AF_INET;
+        a->sin_port = htons(static_cast<uint16_t>(address.port));
+        inet_pton(AF_INET, address.host.c_str(), &a->sin_addr);
+        length = sizeof *a;
+    }
+    const int s = socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    std::string problem;
+    if (s < 0 || setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+        bind(s, reinterpret_cast<sockaddr*>(&storage), length) != 0 || listen(s, 1) != 0)
+        problem = std::strerror(errno);
+    if (s >= 0) ::close(s);
+    return problem;
 }
 
 } // namespace selvane

@@ -24,4 +24,8 @@ struct ListenAddress {
 std::optional<ListenAddress> parse_listen_address(const std::string& what, const std::string& text,
                                                   std::string& error);
 
+// Why a server cannot listen on the address ("Address already in use"), or
+// empty when it can: tried with a socket of its own, which is closed again.
+std::string listen_problem(const ListenAddress& address);
+
 } // namespace selvane

@@ -97,7 +97,7 @@ bool ModbusServer::serve(int fd) {
     if (length <= 0) return false;
     const int header = modbus_get_header_length(ctx_);
     const int unit = req[header - 1], function = req[header];
-    if (unit != unit_)
+    if (unit != unit_ && unit != MODBUS_TCP_SLAVE)
         return modbus_reply_exception(ctx_, req, MODBUS_EXCEPTION_GATEWAY_TARGET) >= 0;
     if (function != MODBUS_FC_READ_INPUT_REGISTERS)
         return modbus_reply_exception(ctx_, req, MODBUS_EXCEPTION_ILLEGAL_FUNCTION) >= 0;

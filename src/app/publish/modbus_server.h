@@ -3,9 +3,10 @@
 // A Modbus TCP server, on libmodbus, that serves the latest readings as
 // input registers (function 04; the map is in modbus_map.h) to any number
 // of PLC and SCADA clients, from a thread of its own. It is read-only:
-// every other function, writes included, is answered "illegal function",
-// and a request for another unit id "gateway target device failed to
-// respond". A client that sends garbage, stops halfway through a request
+// every other function, writes included, is answered "illegal function".
+// It answers its unit id and 255, which Modbus TCP clients send to a
+// server that is no gateway; another unit id gets "gateway target device
+// failed to respond". A client that sends garbage, stops halfway through a request
 // or does not read its answers loses its connection after a short wait;
 // the logger only ever hands over a new picture of the nodes under a lock.
 
