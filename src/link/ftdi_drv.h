@@ -6,6 +6,7 @@
 // nothing else.
 
 #include <cstdint>
+#include <string>
 
 namespace selvane {
 
@@ -77,6 +78,10 @@ class FtdiDriver {
     virtual FT_STATUS FT_SetDtr(FT_HANDLE h) = 0;
     virtual FT_STATUS FT_ClrDtr(FT_HANDLE h) = 0;
     virtual FT_STATUS FT_Close(FT_HANDLE h) = 0;
+
+    // The USB serial number of the adapter open as h; empty when it has none
+    // or the backend cannot tell.
+    virtual std::string opened_serial(FT_HANDLE) { return {}; }
 };
 
 } // namespace selvane

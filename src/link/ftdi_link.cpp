@@ -204,4 +204,9 @@ int ftdi_get_latency() {
     return -1;
 }
 
+std::string ftdi_opened_serial() {
+    if (!ftdi_link.ftdi_init) return {};
+    return drv().opened_serial(ftdi_link.ftdi_handle);
+}
+
 } // namespace selvane

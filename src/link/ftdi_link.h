@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace selvane {
 
@@ -50,5 +51,8 @@ int ftdi_rx_wait();
 int ftdi_set_rts(int level);
 int ftdi_set_dtr(int level);
 int ftdi_get_latency();
+// The serial number of the open adapter; empty while the link is closed or
+// when the adapter has none.
+std::string ftdi_opened_serial();
 
 } // namespace selvane

@@ -94,6 +94,12 @@ FT_STATUS UsbFtdiDriver::FT_OpenEx(const char* arg, uint32_t flags, FT_HANDLE* h
             if (read != UsbReadResult::Ok || std::strncmp(desc, arg, FT_DESC_SIZE - 1) != 0)
                 continue;
             // The first device in listing order with the description opens.
+            char serial[FT_DESC_SIZE] = {};
+            if (ftdi_usb_get_strings2(ctx.get(), list.device(i), nullptr, 0, nullptr, 0, serial,
+                                      FT_DESC_SIZE) != 0)
+                serial[0] = '\0';
+            serial[FT_DESC_SIZE - 1] = '\0';
+            open_serial_ = serial;
             int r = ftdi_usb_open_dev(ctx.get(), list.device(i));
             if (r == 0) {
                 status = FT_OK;
@@ -320,6 +326,11 @@ FT_STATUS UsbFtdiDriver::FT_Close(FT_HANDLE h) {
     rx_.clear();
     unanswered_ = 0;
     return result(r);
+}
+
+std::string UsbFtdiDriver::opened_serial(FT_HANDLE h) {
+    std::lock_guard lock(mutex_);
+    return held(h) ? open_serial_ : std::string();
 }
 
 } // namespace selvane

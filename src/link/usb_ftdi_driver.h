@@ -45,6 +45,7 @@ class UsbFtdiDriver final : public FtdiDriver {
     FT_STATUS FT_SetDtr(FT_HANDLE h) override;
     FT_STATUS FT_ClrDtr(FT_HANDLE h) override;
     FT_STATUS FT_Close(FT_HANDLE h) override;
+    std::string opened_serial(FT_HANDLE h) override;
 
     // Asks the open chip once for received characters and keeps them; true
     // when some arrived (the receive event is then signalled).
@@ -68,6 +69,7 @@ class UsbFtdiDriver final : public FtdiDriver {
     FtdiContextPtr list_ctx_;
     std::unique_ptr<UsbDeviceList> listed_;
     FtdiContextPtr open_ctx_; // the adapter held open; null while closed
+    std::string open_serial_; // its serial number, read before it was opened
     AutoResetEvent* event_ = nullptr;
     uint32_t read_timeout_ms_ = 0;
     UsbRxQueue rx_;

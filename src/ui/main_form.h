@@ -51,6 +51,8 @@ class TMain final : public QWidget, public JobRunner {
     ~TMain() override;
 
     bool engine_started() const { return engine_started_; }
+    // Names the bus in the caption, for a computer with a window per bus.
+    void show_bus_id(const std::string& bus);
     void link_windows(const MainWindowLinks& links) { links_ = links; }
 
     void SetButtonLevel(int level);

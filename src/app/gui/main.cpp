@@ -1,13 +1,17 @@
 // selvane: the operator's window program. The adapter comes from
-// SELVANE_ADAPTER ("usb" or "sim:FILE") and telegram batching from
-// SELVANE_BURST, so the command line carries only the mode switch.
+// SELVANE_ADAPTER ("usb" or "sim:FILE"), the bus's name from SELVANE_BUS_ID
+// and telegram batching from SELVANE_BURST, so the command line carries
+// only the mode switch (and --version).
 
 #include "app/adapter_setting.h"
+#include "app/bus_id_choice.h"
+#include "app/version.h"
 #include "bus/bus_burst.h"
 #include "diag/report.h"
 #include "diag/term.h"
 #include "engine/node_table.h"
 #include "link/usb_access_notice.h"
+#include "operator/bus_identity.h"
 #include "operator/settings.h"
 #include "ui/gui_report_sink.h"
 #include "ui/gui_sound_sink.h"
@@ -15,12 +19,19 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 using namespace selvane;
 
 int main(int argc, char** argv) {
+    // Before the toolkit starts, so it works without a display.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("selvane %s\n", selvane_version());
+        return 0;
+    }
     QApplication app(argc, argv); // takes the toolkit's own options out of argv
     QApplication::setApplicationName("Selvane");
     app.setQuitOnLastWindowClosed(false); // the clipboard window may outlive the main window
@@ -36,6 +47,11 @@ int main(int argc, char** argv) {
         err_report(ERR_ERROR, "%s", error.c_str());
         return -1;
     }
+    const std::string bus = bus_id_from_env();
+    if (!bus.empty() && !(error = bus_id_problem(bus)).empty()) {
+        err_report(ERR_ERROR, "%s", error.c_str());
+        return -1;
+    }
     auto backend = make_adapter_backend(*setting);
     if (!backend) return -1;
     bus_set_burst(burst_setting_from_env());
@@ -47,6 +63,8 @@ int main(int argc, char** argv) {
     settings_reset();
     ui::SelvaneWindows windows(std::vector<std::string>(argv + 1, argv + argc));
     if (!windows.main->engine_started()) return -1;
+    set_bus_id(choose_bus_id(bus, *setting));
+    windows.main->show_bus_id(bus_id());
     QObject::connect(windows.main.get(), &ui::TMain::closed, &app, &QApplication::quit);
     windows.main->show();
     int status = app.exec();
