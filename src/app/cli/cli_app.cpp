@@ -224,7 +224,8 @@ int cli_main(int argc, char** argv) {
         ->option_text("clean|persistent");
     app.add_option("--bus-id", opt.bus_id,
                    "the bus's name in JSON, MQTT topics and backups (default: $SELVANE_BUS_ID, "
-                   "else the adapter's serial number, sim for a simulated bus without one)");
+                   "else the adapter's serial number, sim for a simulated bus without one)")
+        ->option_text("NAME");
     app.add_flag("--version", opt.version, "print the version and end");
     try {
         app.parse(argc, argv);
