@@ -15,7 +15,8 @@ std::string bus_id_from_env() {
 std::string choose_bus_id(const std::string& given, const AdapterSetting& setting) {
     if (!given.empty()) return given;
     const char* fallback = setting.kind == AdapterSetting::Kind::Sim ? BUS_ID_SIM : BUS_ID_USB;
-    return bus_id_from_serial(ftdi_opened_serial(), fallback);
+    const std::string serial = ftdi_link.ftdi_init ? ftdi_link.ftdi_adapter.serial : "";
+    return bus_id_from_serial(serial, fallback);
 }
 
 } // namespace selvane

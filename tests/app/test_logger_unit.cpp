@@ -2,19 +2,13 @@
 // expanded with its environment and its instance's environment file, the
 // program started as the installed one, the notify socket listening.
 
+#include "cli_process.h"
 #include "cli_run.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fcntl.h>
 #include <map>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 namespace selvane::test {
 namespace {
@@ -135,53 +129,12 @@ class LoggerUnitTest : public CliRunTest {
         std::vector<std::string> env;
         for (const auto& [k, v] : unit_environment(unit)) env.push_back(k + "=" + v);
         env.push_back("NOTIFY_SOCKET=" + path("notify"));
-        std::vector<char*> args, envp;
-        for (auto& a : argv) args.push_back(a.data());
-        for (auto& e : env) envp.push_back(e.data());
-        args.push_back(nullptr);
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&files, 2, path("err.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = -1;
-        posix_spawn(&pid, args[0], &files, nullptr, args.data(), envp.data());
-        posix_spawn_file_actions_destroy(&files);
-        return pid;
+        return spawn_program(argv, path("err.txt"), &env);
     }
 
-    std::string err_text() {
-        std::ifstream in(path("err.txt"));
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string err_text() { return file_text(path("err.txt")); }
 
     std::vector<std::string> command;
-};
-
-// The service manager's end of NOTIFY_SOCKET.
-class Manager {
-  public:
-    explicit Manager(const std::string& path) {
-        fd_ = socket(AF_UNIX, SOCK_DGRAM, 0);
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
-        unlink(path.c_str());
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        timeval limit{20, 0}; // a stuck logger fails the test instead of hanging it
-        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    }
-    ~Manager() { close(fd_); }
-    // The next message; empty after the time limit.
-    std::string next() {
-        char buf[4096];
-        const ssize_t n = recv(fd_, buf, sizeof buf, 0);
-        return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-    }
-
-  private:
-    int fd_ = -1;
 };
 
 // A new instance named after its adapter's serial number, and an instance
@@ -205,7 +158,7 @@ TEST_F(LoggerUnitTest, UnitCommandLineRunsWithTheUnitsEnvironment) {
     for (const Case& c : cases) {
         write(c.file, c.text);
         const Unit unit = read_unit(c.instance);
-        Manager manager(path("notify"));
+        NotifyListener manager(path("notify"));
         const pid_t pid = start(unit);
         EXPECT_EQ(manager.next(), "READY=1\nSTATUS=bus " + c.instance + ": 1 node found")
             << err_text();
@@ -214,11 +167,8 @@ TEST_F(LoggerUnitTest, UnitCommandLineRunsWithTheUnitsEnvironment) {
             EXPECT_EQ(
                 manager.next().rfind("WATCHDOG=1\nSTATUS=bus " + c.instance + ": 1 node, ", 0), 0u);
         kill(pid, SIGTERM);
-        int status = -1;
-        waitpid(pid, &status, 0);
+        EXPECT_EQ(wait_exit(pid), 0) << ::testing::PrintToString(command) << err_text();
         EXPECT_EQ(manager.next(), "STOPPING=1");
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << status << ::testing::PrintToString(command) << err_text();
         std::ifstream csv(path(c.csv));
         EXPECT_GE(std::count(std::istreambuf_iterator<char>(csv), {}, '\n'), 4) << c.csv;
         std::filesystem::remove(path(c.file));
@@ -226,10 +176,7 @@ TEST_F(LoggerUnitTest, UnitCommandLineRunsWithTheUnitsEnvironment) {
 
     write("A9G1XK2L.env", adapter + "SELVANE_INTERVAL=4\n");
     const Unit unit = read_unit("A9G1XK2L");
-    const pid_t pid = start(unit);
-    int status = -1;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status << err_text();
+    EXPECT_EQ(wait_exit(start(unit)), 2) << err_text();
     EXPECT_EQ(unit.all("RestartPreventExitStatus"), std::vector<std::string>{"2"});
 }
 

@@ -1,3 +1,4 @@
+#include "cli_process.h"
 #include "cli_run.h"
 #include "mqtt_broker.h"
 
@@ -6,13 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
-#include <fcntl.h>
 #include <regex>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
 
 namespace selvane::test {
 namespace {
@@ -43,18 +40,7 @@ class MqttTest : public CliRunTest {
     // selvane-cli as a process of its own, with stderr into a file.
     pid_t spawn_cli(std::vector<std::string> args) {
         args.insert(args.begin(), {SELVANE_CLI_PATH, "--adapter=sim:" + path("bus.json")});
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&files, 2, path("err.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = -1;
-        posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&files);
-        return pid;
+        return spawn_program(args, path("err.txt"));
     }
 
     MqttBroker broker;

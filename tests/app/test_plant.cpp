@@ -4,19 +4,16 @@
 // of every cycle of every bus arrives there, once per (bus, address, time),
 // in each bus's order.
 
+#include "cli_process.h"
 #include "cli_run.h"
 #include "mqtt_broker.h"
 
 #include <nlohmann/json.hpp>
 
 #include <csignal>
-#include <fcntl.h>
 #include <map>
 #include <set>
-#include <spawn.h>
 #include <sys/wait.h>
-
-extern char** environ;
 
 namespace selvane::test {
 namespace {
@@ -87,17 +84,7 @@ class PlantTest : public CliRunTest {
                                          "scan",
                                          "-e",
                                          "log " + path(bus + ".csv") + " 5 0"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&files, 2, path(bus + ".err").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = -1;
-        posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&files);
+        const pid_t pid = spawn_program(args, path(bus + ".err"));
         loggers.push_back(pid);
     }
 
@@ -149,9 +136,7 @@ TEST_F(PlantTest, CentralBrokerAwayForSeveralCyclesLosesNothing) {
 
     for (pid_t pid : loggers) {
         kill(pid, SIGTERM);
-        int status = -1;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(wait_exit(pid), 0);
     }
     loggers.clear();
 

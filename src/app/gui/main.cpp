@@ -1,7 +1,8 @@
 // selvane: the operator's window program. The adapter comes from
-// SELVANE_ADAPTER ("usb" or "sim:FILE"), the bus's name from SELVANE_BUS_ID
-// and telegram batching from SELVANE_BURST, so the command line carries
-// only the mode switch (and --version).
+// SELVANE_ADAPTER ("usb", "usb:serial=SERIAL", "usb:path=BUS-PORT.PORT..." or
+// "sim:FILE", with SELVANE_ADAPTER_STRICT), the bus's name from
+// SELVANE_BUS_ID and telegram batching from SELVANE_BURST, so the command
+// line carries only the mode switch (and --version).
 
 #include "app/adapter_setting.h"
 #include "app/bus_id_choice.h"
@@ -9,6 +10,7 @@
 #include "bus/bus_burst.h"
 #include "diag/report.h"
 #include "diag/term.h"
+#include "engine/engine.h"
 #include "engine/node_table.h"
 #include "link/usb_access_notice.h"
 #include "operator/bus_identity.h"
@@ -61,13 +63,21 @@ int main(int argc, char** argv) {
     usb_set_notice_hook([](const std::string& line) { term_printf("%s\n", line.c_str()); });
     bk_bustarn_reset();
     settings_reset();
-    ui::SelvaneWindows windows(std::vector<std::string>(argv + 1, argv + argc));
-    if (!windows.main->engine_started()) return -1;
-    set_bus_id(choose_bus_id(bus, *setting));
-    windows.main->show_bus_id(bus_id());
-    QObject::connect(windows.main.get(), &ui::TMain::closed, &app, &QApplication::quit);
-    windows.main->show();
-    int status = app.exec();
+    int status = -1;
+    {
+        // The mode switches are read first, as the window's construction
+        // reports a bad one; then the engine starts, and the bus is named
+        // after the adapter it opened unless SELVANE_BUS_ID names it.
+        ui::SelvaneWindows windows(std::vector<std::string>(argv + 1, argv + argc));
+        if (bk_start() == 0) {
+            set_bus_id(choose_bus_id(bus, *setting));
+            windows.main->show_bus_id(bus_id());
+            QObject::connect(windows.main.get(), &ui::TMain::closed, &app, &QApplication::quit);
+            windows.main->show();
+            status = app.exec();
+            bk_stop(); // the result does not matter any more
+        }
+    }
     usb_set_notice_hook(nullptr);
     set_sound_sink(nullptr);
     ui::set_gui_report_sink(nullptr);
