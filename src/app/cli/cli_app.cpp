@@ -147,17 +147,17 @@ int run_on_link(const Options& opt, const AdapterSetting& setting,
         return EXIT_NO_LINK;
     }
     set_bus_id(choose_bus_id(opt.bus_id, setting));
+    auto output = make_command_output(opt.format, std::cout, std::cerr);
     std::unique_ptr<MqttPublisher> publisher;
     std::string error;
     if (mqtt && !(publisher = start_publisher(*mqtt, error))) {
-        std::cerr << "selvane-cli: " << error << "\n";
+        output->message(error);
         bus_set_burst(false);
         bk_stop();
         return EXIT_USAGE;
     }
     set_reading_publisher(publisher.get());
     if (opt.trace) bus_set_trace(trace_exchange);
-    auto output = make_command_output(opt.format, std::cout, std::cerr);
     cli_catch_interrupts();
     int status = run_commands(commands, *output);
     cli_release_interrupts();
