@@ -35,13 +35,23 @@ class MqttTest : public CliRunTest {
         write("bus.json", R"({"nodes": [{"adr": "1234", "type": "0100", "pos": 3, "descr": "Tank",
                                           "raw": "D0 84"}, {"adr": "0042"}]})");
     }
+    // A logger a failed test left running (not yet waited for) must not log
+    // on for ever.
+    ~MqttTest() override {
+        if (spawned > 0 && waitpid(spawned, nullptr, WNOHANG) == 0) {
+            kill(spawned, SIGKILL);
+            waitpid(spawned, nullptr, 0);
+        }
+    }
     void SetUp() override { ASSERT_TRUE(broker.start()); }
 
     // selvane-cli as a process of its own, with stderr into a file.
     pid_t spawn_cli(std::vector<std::string> args) {
         args.insert(args.begin(), {SELVANE_CLI_PATH, "--adapter=sim:" + path("bus.json")});
-        return spawn_program(args, path("err.txt"));
+        return spawned = spawn_program(args, path("err.txt"));
     }
+
+    pid_t spawned = -1;
 
     MqttBroker broker;
 };
