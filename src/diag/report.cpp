@@ -1,5 +1,6 @@
 #include "diag/report.h"
 
+#include "diag/journal_stream.h"
 #include "diag/terminal_text.h"
 #include "diag/text_format.h"
 
@@ -30,7 +31,13 @@ ErrIcon err_level_icon(int level) {
 }
 
 void StderrReportSink::show(int level, const std::string&, const std::string& text) {
-    std::fprintf(stderr, "%s: %s\n", err_level_word(level), terminal_text(text).c_str());
+    const std::string priority = journal_prefix(level);
+    std::string line = priority + err_level_word(level) + ": " + terminal_text(text);
+    // The journal takes each line of a report at the report's level.
+    for (size_t at = line.find('\n'); !priority.empty() && at != std::string::npos;
+         at = line.find('\n', at + 1))
+        line.insert(at + 1, priority);
+    std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
 }
 

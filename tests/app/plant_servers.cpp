@@ -1,18 +1,16 @@
 #include "plant_servers.h"
 
+#include "cli_process.h"
+
 #include <arpa/inet.h>
 #include <cctype>
 #include <csignal>
-#include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace selvane::test {
 
@@ -24,34 +22,6 @@ sockaddr_in loopback(int port) {
     a.sin_port = htons(static_cast<uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return a;
-}
-
-pid_t start_process(const std::vector<std::string>& args, const std::string& in_file,
-                    const std::string& out_file, const std::string& err_file) {
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    if (!in_file.empty()) posix_spawn_file_actions_addopen(&files, 0, in_file.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, out_file.empty() ? "/dev/null" : out_file.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (err_file == out_file)
-        posix_spawn_file_actions_adddup2(&files, 1, 2);
-    else
-        posix_spawn_file_actions_addopen(&files, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                         0644);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&files);
-    return pid;
-}
-
-int exit_status(pid_t pid) {
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace
@@ -135,19 +105,13 @@ std::string url_encode(const std::string& text) {
 
 int run_program(const std::vector<std::string>& argv, const std::string& out_file,
                 const std::string& in_file) {
-    const pid_t pid = start_process(argv, in_file, out_file, out_file);
-    return exit_status(pid);
-}
-
-pid_t spawn(const std::vector<std::string>& argv, const std::string& err_file,
-            const std::string& out_file) {
-    return start_process(argv, {}, out_file, err_file);
+    return wait_exit(spawn_program(argv, out_file, nullptr, out_file, in_file));
 }
 
 int terminate(pid_t pid) {
     if (pid < 0) return -1;
     kill(pid, SIGTERM);
-    return exit_status(pid);
+    return wait_exit(pid);
 }
 
 void ServerProcess::stop() {
@@ -180,10 +144,11 @@ PrometheusServer::PrometheusServer(const std::filesystem::path& dir, int target_
 }
 
 bool PrometheusServer::start() {
-    pid_ = spawn({"/usr/bin/prometheus", "--config.file=" + (dir_ / "prometheus.yml").string(),
-                  "--storage.tsdb.path=" + (dir_ / "data").string(),
-                  "--web.listen-address=127.0.0.1:" + std::to_string(port_)},
-                 (dir_ / "prometheus.log").string());
+    pid_ =
+        spawn_program({"/usr/bin/prometheus", "--config.file=" + (dir_ / "prometheus.yml").string(),
+                       "--storage.tsdb.path=" + (dir_ / "data").string(),
+                       "--web.listen-address=127.0.0.1:" + std::to_string(port_)},
+                      (dir_ / "prometheus.log").string());
     return pid_ > 0 && wait_ready(port_, "/-/ready", 200);
 }
 
@@ -211,8 +176,8 @@ InfluxServer::InfluxServer(const std::filesystem::path& dir)
 }
 
 bool InfluxServer::start() {
-    pid_ = spawn({"/usr/bin/influxd", "-config", (dir_ / "influxdb.conf").string()},
-                 (dir_ / "influxd.log").string());
+    pid_ = spawn_program({"/usr/bin/influxd", "-config", (dir_ / "influxdb.conf").string()},
+                         (dir_ / "influxd.log").string());
     return pid_ > 0 && wait_ready(port_, "/ping", 204);
 }
 

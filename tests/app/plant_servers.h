@@ -50,11 +50,6 @@ std::string url_encode(const std::string& text);
 // stdin from in_file when given and stdout and stderr into out_file.
 int run_program(const std::vector<std::string>& argv, const std::string& out_file,
                 const std::string& in_file = {});
-
-// Starts argv as a process of its own, stdout to out_file (/dev/null when
-// empty) and stderr into err_file.
-pid_t spawn(const std::vector<std::string>& argv, const std::string& err_file,
-            const std::string& out_file = {});
 // SIGTERM, then the exit status (-1 when it did not exit).
 int terminate(pid_t pid);
 

@@ -5,6 +5,7 @@
 // sensor error), a logger on it as a process of its own, and the values
 // "measure all" prints for them.
 
+#include "cli_process.h"
 #include "cli_run.h"
 #include "plant_servers.h"
 
@@ -48,7 +49,7 @@ class PlantTest : public CliRunTest {
                     {SELVANE_CLI_PATH, "--adapter=sim:" + path("bus.json"), "--pace", "0.01"});
         for (const char* a : {"-e", "scan", "-e"}) args.push_back(a);
         args.push_back("log " + path("x.csv") + " 5 0");
-        const pid_t pid = spawn(args, path("err.txt"), out_file);
+        const pid_t pid = spawn_program(args, path("err.txt"), nullptr, out_file);
         loggers_.push_back(pid);
         return pid;
     }
@@ -67,10 +68,7 @@ class PlantTest : public CliRunTest {
         return csv_lines() >= target;
     }
 
-    std::string file_text(const std::string& name) {
-        std::ifstream in(path(name));
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string text_of(const std::string& name) { return file_text(path(name)); }
 
   private:
     std::vector<pid_t> loggers_;

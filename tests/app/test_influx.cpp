@@ -14,7 +14,7 @@ TEST_F(InfluxTest, LinesWrittenToInfluxDbReadBack) {
     ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out; // nothing but the lines
 
     InfluxServer influx(dir);
-    ASSERT_TRUE(influx.start()) << file_text("influxdb/influxd.log");
+    ASSERT_TRUE(influx.start()) << text_of("influxdb/influxd.log");
     ASSERT_EQ(http_request(influx.port(), "POST", "/query", "q=CREATE%20DATABASE%20plant").status,
               200);
     const HttpReply written =

@@ -25,15 +25,15 @@ TEST_F(MetricsTest, PrometheusScrapesTheRunningLogger) {
     const int port = free_loopback_port();
     spawn_logger({"--metrics", "127.0.0.1:" + std::to_string(port)});
     const std::string body = scrape_after_a_cycle(port);
-    ASSERT_NE(body.find("selvane_cycles_total"), std::string::npos) << file_text("err.txt");
+    ASSERT_NE(body.find("selvane_cycles_total"), std::string::npos) << text_of("err.txt");
     std::ofstream(path("metrics.txt")) << body;
     EXPECT_EQ(run_program({"/usr/bin/promtool", "check", "metrics"}, path("promtool.txt"),
                           path("metrics.txt")),
               0)
-        << file_text("promtool.txt") << body;
+        << text_of("promtool.txt") << body;
 
     PrometheusServer prometheus(dir, port);
-    ASSERT_TRUE(prometheus.start()) << file_text("prometheus/prometheus.log");
+    ASSERT_TRUE(prometheus.start()) << text_of("prometheus/prometheus.log");
     nlohmann::json samples;
     ASSERT_TRUE(eventually([&] {
         samples = prometheus.query("selvane_temperature_celsius");
@@ -67,7 +67,7 @@ TEST_F(MetricsTest, TextfileHoldsTheLastCycle) {
     for (const auto& f : std::filesystem::directory_iterator(dir / "textfile"))
         files.push_back(f.path().filename().string());
     ASSERT_EQ(files, std::vector<std::string>{"selvane-sim.prom"}); // no temporary file left
-    const std::string text = file_text("textfile/selvane-sim.prom");
+    const std::string text = text_of("textfile/selvane-sim.prom");
     EXPECT_NE(text.find("\nselvane_cycles_total{bus=\"sim\"} 2\n"), std::string::npos) << text;
     std::smatch value;
     ASSERT_TRUE(std::regex_search(
@@ -78,7 +78,7 @@ TEST_F(MetricsTest, TextfileHoldsTheLastCycle) {
     EXPECT_EQ(run_program({"/usr/bin/promtool", "check", "metrics"}, path("promtool.txt"),
                           path("textfile/selvane-sim.prom")),
               0)
-        << file_text("promtool.txt");
+        << text_of("promtool.txt");
 }
 
 // Options that cannot work are refused before the bus is touched, and a

@@ -55,7 +55,7 @@ TEST_F(ModbusTest, PlcsReadTheValuesMeasurePrinted) {
     const auto values = measured_values();
     const int port = free_loopback_port();
     spawn_logger({"--modbus", "127.0.0.1:" + std::to_string(port)});
-    ASSERT_TRUE(eventually([&] { return Plc(port).connected(); })) << file_text("err.txt");
+    ASSERT_TRUE(eventually([&] { return Plc(port).connected(); })) << text_of("err.txt");
     Plc plc(port);
     // The table holds 0788 and 1234, in address order; wait for a cycle.
     ASSERT_TRUE(eventually([&] {
@@ -85,7 +85,7 @@ TEST_F(ModbusTest, PlcsReadTheValuesMeasurePrinted) {
                           path("mbpoll.txt")),
               0);
     std::smatch printed;
-    const std::string out = file_text("mbpoll.txt");
+    const std::string out = text_of("mbpoll.txt");
     ASSERT_TRUE(std::regex_search(out, printed, std::regex(R"(\[110\]:\s+(\S+))"))) << out;
     EXPECT_NEAR(std::stod(printed[1]), values.at("1234")[0].get<double>(), 1e-4);
 
@@ -101,8 +101,8 @@ TEST_F(ModbusTest, PlcsReadTheValuesMeasurePrinted) {
                            "-1", "127.0.0.1", "7"},
                           path("mbpoll-write.txt")),
               0);
-    EXPECT_NE(file_text("mbpoll-write.txt").find("Illegal function"), std::string::npos)
-        << file_text("mbpoll-write.txt");
+    EXPECT_NE(text_of("mbpoll-write.txt").find("Illegal function"), std::string::npos)
+        << text_of("mbpoll-write.txt");
     Plc tcp_default(port, MODBUS_TCP_SLAVE);
     EXPECT_TRUE(tcp_default.read(4800, 1));
     Plc other_unit(port, 2);

@@ -31,7 +31,7 @@ TEST_F(PlantStallTest, StalledClientsNeverDelayACycle) {
         spawn_logger({"--metrics", "127.0.0.1:" + std::to_string(metrics), "--modbus",
                       "127.0.0.1:" + std::to_string(modbus), "--format", "influx"},
                      path("influx.fifo"));
-    ASSERT_TRUE(eventually([&] { return csv_lines() >= 2; })) << file_text("err.txt");
+    ASSERT_TRUE(eventually([&] { return csv_lines() >= 2; })) << text_of("err.txt");
     ASSERT_GE(fcntl(reader, F_SETPIPE_SZ, 4096), 0);
 
     std::vector<int> stalled;
@@ -48,7 +48,7 @@ TEST_F(PlantStallTest, StalledClientsNeverDelayACycle) {
     connect_to(modbus);
 
     // 2 nodes' lines a cycle fill the pipe after about 16 cycles.
-    EXPECT_TRUE(csv_grows(60)) << file_text("err.txt");
+    EXPECT_TRUE(csv_grows(60)) << text_of("err.txt");
     EXPECT_EQ(http_request(metrics, "GET", "/metrics").status, 200);
     modbus_t* plc = modbus_new_tcp("127.0.0.1", modbus);
     ASSERT_EQ(modbus_connect(plc), 0);
@@ -66,7 +66,7 @@ TEST_F(PlantStallTest, StalledClientsNeverDelayACycle) {
         return lines.size() > 8192;
     }));
     EXPECT_EQ(lines.rfind("selvane,bus=sim,adr=0788,", 0), 0u) << lines.substr(0, 200);
-    EXPECT_EQ(terminate(logger), 0) << file_text("err.txt");
+    EXPECT_EQ(terminate(logger), 0) << text_of("err.txt");
     for (int fd : stalled) close(fd);
     close(reader);
 }

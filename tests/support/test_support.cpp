@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace selvane::test {
 
 void RecordingReportSink::show(int level, const std::string& caption, const std::string& text) {
@@ -52,7 +54,10 @@ VirtualTimeTest::~VirtualTimeTest() {
 
 TempDir::TempDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("selvane-") + info->test_suite_name() + "." + info->name();
+    // The pid keeps a test apart from its batched copy, which ctest may run
+    // at the same time.
+    std::string name = std::string("selvane-") + info->test_suite_name() + "." + info->name() +
+                       "-" + std::to_string(getpid());
     std::replace(name.begin(), name.end(), '/', '_');
     path_ = std::filesystem::temp_directory_path() / name;
     std::filesystem::remove_all(path_);

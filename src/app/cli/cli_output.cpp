@@ -1,6 +1,8 @@
 #include "app/cli/cli_output.h"
 
 #include "diag/cp1252.h"
+#include "diag/journal_stream.h"
+#include "operator/bus_identity.h"
 
 #include <cstdio>
 #include <deque>
@@ -10,6 +12,12 @@ namespace selvane::cli {
 
 namespace {
 
+// The bus id closes every object once the bus has its name.
+nlohmann::ordered_json with_bus(nlohmann::ordered_json j) {
+    if (!bus_id().empty()) j["bus"] = bus_id();
+    return j;
+}
+
 class TextOutput final : public CommandOutput {
   public:
     TextOutput(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
@@ -17,7 +25,9 @@ class TextOutput final : public CommandOutput {
     void finish(const Command& command, const Outcome& outcome) override {
         out_ << command.text << ": " << outcome.line << std::endl;
     }
-    void message(const std::string& text) override { err_ << "selvane-cli: " << text << "\n"; }
+    void message(const std::string& text) override {
+        err_ << journal_prefix(ERR_ERROR) << "selvane-cli: " << text << "\n";
+    }
 
   private:
     std::ostream& out_;
@@ -76,7 +86,8 @@ class JsonOutput final : public CommandOutput {
         out_ << dump(outcome_json(command, outcome, kept_.take())) << std::endl;
     }
     void message(const std::string& text) override {
-        err_ << dump({{"level", "Error"}, {"text", "selvane-cli: " + text}}) << std::endl;
+        err_ << journal_prefix(ERR_ERROR)
+             << dump(with_bus({{"level", "Error"}, {"text", "selvane-cli: " + text}})) << std::endl;
     }
 
   private:
@@ -108,6 +119,7 @@ nlohmann::ordered_json outcome_json(const Command& command, const Outcome& outco
          outcome.result.is_null() ? nlohmann::ordered_json(outcome.line) : outcome.result},
         {"ok", outcome.ok},
         {"lines", lines},
+        {"bus", bus_id()},
     };
     for (const auto& [key, value] : outcome.fields.items()) j[key] = value;
     return j;
@@ -116,7 +128,7 @@ nlohmann::ordered_json outcome_json(const Command& command, const Outcome& outco
 // Report texts are UTF-8 where they quote paths and arguments, and
 // Windows-1252 where they quote node data.
 void JsonReportSink::show(int level, const std::string&, const std::string& text) {
-    nlohmann::ordered_json j = {{"level", err_level_word(level)}, {"text", text}};
+    nlohmann::ordered_json j = with_bus({{"level", err_level_word(level)}, {"text", text}});
     std::string line;
     try {
         line = j.dump();
@@ -124,7 +136,7 @@ void JsonReportSink::show(int level, const std::string&, const std::string& text
         j["text"] = cp1252_to_utf8(text);
         line = j.dump();
     }
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s%s\n", journal_prefix(level).c_str(), line.c_str());
     std::fflush(stderr);
 }
 

@@ -38,11 +38,12 @@ std::unique_ptr<CommandOutput> make_command_output(OutputFormat format, std::ost
                                                    std::ostream& err);
 
 // The JSON object the json format prints for a command: command, input,
-// result, ok and lines first, then the command's fields.
+// result, ok, lines and bus first, then the command's fields.
 nlohmann::ordered_json outcome_json(const Command& command, const Outcome& outcome,
                                     const std::vector<std::string>& lines);
 
-// Reports as {"level": "Error", "text": "..."} lines on stderr.
+// Reports as {"level": "Error", "text": "...", "bus": "..."} lines on
+// stderr (bus once the bus has its name).
 class JsonReportSink final : public ReportSink {
   public:
     void show(int level, const std::string& caption, const std::string& text) override;

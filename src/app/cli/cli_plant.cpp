@@ -8,10 +8,10 @@
 #include "app/publish/modbus_server.h"
 #include "engine/engine.h"
 #include "engine/node_table.h"
+#include "operator/bus_identity.h"
 
 #include <CLI/CLI.hpp>
 
-#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 
@@ -33,12 +33,6 @@ class PlantServices {
 namespace {
 
 PlantServices* services = nullptr;
-
-// The bus's name in the metrics and lines.
-std::string plant_bus() {
-    const char* id = std::getenv("SELVANE_BUS_ID");
-    return id && *id ? id : "sim";
-}
 
 std::span<const NodeRecord> node_table() {
     return {bk_bustarn.knoten, static_cast<size_t>(bk_bustarn.anz_knoten)};
@@ -104,7 +98,7 @@ void set_plant_services(PlantServices* s) {
 
 void plant_log_cycle(const LogCycle& log, uint64_t adapter_reconnects) {
     if (!services) return;
-    const PlantCycle cycle{plant_bus(), node_table(), log.readings, log.result == BK_RC_OK,
+    const PlantCycle cycle{bus_id(),    node_table(), log.readings, log.result == BK_RC_OK,
                            log.started, log.duration};
     if (PlantMetrics* metrics = services->metrics()) {
         metrics->add_cycle(cycle, {adapter_reconnects, mqtt_readings_dropped()});
@@ -115,7 +109,7 @@ void plant_log_cycle(const LogCycle& log, uint64_t adapter_reconnects) {
 
 void plant_readings(const std::vector<NodeReading>& readings) {
     if (!services || !services->influx) return;
-    const std::string bus = plant_bus();
+    const std::string bus = bus_id();
     for (const NodeReading& r : readings) {
         if (r.index < 0 || r.index >= bk_bustarn.anz_knoten) continue;
         std::string line = influx_line(bus, bk_bustarn.knoten[r.index], r);

@@ -1,11 +1,12 @@
 #include "app/publish/mqtt_publisher.h"
 
+#include "app/publish/mqtt_topics.h"
 #include "diag/report.h"
+#include "operator/bus_identity.h"
 
 #include <mosquitto.h>
 
 #include <chrono>
-#include <unistd.h>
 
 namespace selvane {
 
@@ -33,7 +34,7 @@ void published(mosquitto*, void* obj, int mid) {
 }
 
 std::string status_topic(const MqttSettings& s) {
-    return s.prefix + "/status";
+    return mqtt_status_topic(s, bus_id());
 }
 
 } // namespace
@@ -47,8 +48,8 @@ MqttPublisher::~MqttPublisher() {
 bool MqttPublisher::start(std::string& error) {
     static const int init = mosquitto_lib_init();
     (void)init;
-    const std::string id = "selvane-" + std::to_string(getpid());
-    mosq_ = mosquitto_new(id.c_str(), true, this);
+    const std::string id = mqtt_client_id(host_name(), bus_id());
+    mosq_ = mosquitto_new(id.c_str(), !settings_.persistent_session, this);
     if (!mosq_) {
         error = "MQTT: cannot create the client";
         return false;
@@ -87,7 +88,7 @@ void MqttPublisher::publish(const std::string& topic, std::string payload) {
         queue_.pop_front();
         ++dropped_;
     }
-    queue_.emplace_back(settings_.prefix + "/" + topic, std::move(payload));
+    queue_.emplace_back(mqtt_topic(settings_, bus_id(), topic), std::move(payload));
     changed_.notify_all();
 }
 
