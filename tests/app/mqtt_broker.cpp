@@ -120,9 +120,18 @@ bool MqttBroker::start() {
 
 void MqttBroker::stop() {
     if (pid_ < 0) return;
+    thaw();
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
+}
+
+void MqttBroker::freeze() {
+    if (pid_ > 0) kill(pid_, SIGSTOP);
+}
+
+void MqttBroker::thaw() {
+    if (pid_ > 0) kill(pid_, SIGCONT);
 }
 
 std::string MqttBroker::url(const std::string& prefix) const {

@@ -1,3 +1,4 @@
+#include "mqtt_broker.h"
 #include "plant_test.h"
 
 #include <modbus/modbus.h>
@@ -19,20 +20,29 @@ void send_text(int fd, const std::string& text) {
 
 // Every system at once, each held up on its side: a metrics client that
 // never ends its request, Modbus clients that stop halfway through a
-// request, send garbage or nothing, and an InfluxDB reader (Telegraf) that
-// reads nothing of a pipe of one page. Cycles keep coming at their pace,
+// request, send garbage or nothing, an InfluxDB reader (Telegraf) that
+// reads nothing of a pipe of one page, and an MQTT broker, with Home
+// Assistant's discovery, that hangs. Cycles keep coming at their pace,
 // far beyond what the pipe holds, and the servers still answer others.
 TEST_F(PlantStallTest, StalledClientsNeverDelayACycle) {
+    MqttBroker broker(dir);
+    ASSERT_TRUE(broker.start());
+    MqttSubscriber sub(broker.port(), "homeassistant/#");
+    ASSERT_TRUE(sub.subscribed());
     const int metrics = free_loopback_port(), modbus = free_loopback_port();
     ASSERT_EQ(mkfifo(path("influx.fifo").c_str(), 0600), 0);
     const int reader = open(path("influx.fifo").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     const pid_t logger =
         spawn_logger({"--metrics", "127.0.0.1:" + std::to_string(metrics), "--modbus",
-                      "127.0.0.1:" + std::to_string(modbus), "--format", "influx"},
+                      "127.0.0.1:" + std::to_string(modbus), "--format", "influx", "--mqtt",
+                      broker.url("plant"), "--mqtt-discovery"},
                      path("influx.fifo"));
     ASSERT_TRUE(eventually([&] { return csv_lines() >= 2; })) << text_of("err.txt");
     ASSERT_GE(fcntl(reader, F_SETPIPE_SZ, 4096), 0);
+    ASSERT_TRUE(sub.wait_for([](const std::vector<MqttMessage>& ms) { return ms.size() >= 3; }))
+        << text_of("err.txt");
+    broker.freeze();
 
     std::vector<int> stalled;
     auto connect_to = [&](int port) {
@@ -66,6 +76,7 @@ TEST_F(PlantStallTest, StalledClientsNeverDelayACycle) {
         return lines.size() > 8192;
     }));
     EXPECT_EQ(lines.rfind("selvane,bus=sim,adr=0788,", 0), 0u) << lines.substr(0, 200);
+    broker.thaw();
     EXPECT_EQ(terminate(logger), 0) << text_of("err.txt");
     for (int fd : stalled) close(fd);
     close(reader);

@@ -10,6 +10,7 @@
 #include "app/cli/cli_publish.h"
 #include "app/cli/cli_supervision.h"
 #include "app/cli/cli_terminal_stream.h"
+#include "app/publish/ha_discovery.h"
 #include "app/publish/mqtt_publisher.h"
 #include "app/publish/mqtt_topics.h"
 #include "app/version.h"
@@ -45,6 +46,8 @@ struct Options {
     std::string mqtt_url;
     std::string mqtt_ca;
     size_t mqtt_queue = MQTT_DEFAULT_QUEUE;
+    bool discovery = false;
+    std::string discovery_prefix;
     PlantOptions plant;
     std::string mqtt_topic_layout = "bus";
     std::string mqtt_session = "clean";
@@ -117,10 +120,14 @@ int run_commands(const std::vector<Command>& commands, CommandOutput& output) {
     return EXIT_OK;
 }
 
-// The publisher of --mqtt, connecting; null, and why in error, when the
-// client cannot be set up.
-std::unique_ptr<MqttPublisher> start_publisher(const MqttSettings& mqtt, std::string& error) {
+// The publisher of --mqtt, connecting, with Home Assistant's discovery on it
+// when asked for; null, and why in error, when the client cannot be set up.
+std::unique_ptr<MqttPublisher> start_publisher(const MqttSettings& mqtt, const Options& opt,
+                                               std::unique_ptr<HaDiscovery>& discovery,
+                                               std::string& error) {
     auto publisher = std::make_unique<MqttPublisher>(mqtt);
+    if (opt.discovery)
+        discovery = std::make_unique<HaDiscovery>(*publisher, opt.discovery_prefix, bus_id());
     if (!publisher->start(error)) return nullptr;
     return publisher;
 }
@@ -158,14 +165,15 @@ int run_on_link(const Options& opt, const AdapterSetting& setting,
         bk_stop();
         return EXIT_USAGE;
     }
+    std::unique_ptr<HaDiscovery> discovery; // the publisher's threads call it until it stops
     std::unique_ptr<MqttPublisher> publisher;
-    if (mqtt && !(publisher = start_publisher(*mqtt, error))) {
+    if (mqtt && !(publisher = start_publisher(*mqtt, opt, discovery, error))) {
         output->message(error);
         bus_set_burst(false);
         bk_stop();
         return EXIT_USAGE;
     }
-    set_reading_publisher(publisher.get());
+    set_reading_publisher(publisher.get(), discovery.get());
     set_plant_services(plant.get());
     if (opt.trace) bus_set_trace(trace_exchange);
     cli_catch_interrupts();
@@ -229,6 +237,11 @@ int cli_main(int argc, char** argv) {
                    "readings kept while the broker cannot take them (default 1000)")
         ->check(CLI::Range(1, 1000000).description(""))
         ->option_text("1..1000000");
+    auto* discovery = app.add_option("--mqtt-discovery", opt.discovery_prefix,
+                                     "publish Home Assistant's MQTT discovery configs under "
+                                     "PREFIX (default homeassistant)")
+                          ->expected(0, 1)
+                          ->option_text("[PREFIX]");
     add_plant_options(app, opt.plant);
     app.add_option("--mqtt-topic-layout", opt.mqtt_topic_layout,
                    "bus: readings to PREFIX/BUS/ADR (default); flat: PREFIX/ADR as before")
@@ -258,6 +271,14 @@ int cli_main(int argc, char** argv) {
                                       : OutputFormat::Text;
     opt.plant.influx = opt.format == OutputFormat::Influx;
     if (opt.version) return print_version(opt.format);
+    opt.discovery = discovery->count() > 0;
+    if (opt.discovery && opt.discovery_prefix.empty()) opt.discovery_prefix = HA_DEFAULT_PREFIX;
+    if (opt.discovery && opt.mqtt_url.empty())
+        return usage_error("--mqtt-discovery needs --mqtt", app);
+    if (opt.discovery && !ha_prefix_ok(opt.discovery_prefix))
+        return usage_error("--mqtt-discovery: '" + opt.discovery_prefix +
+                               "' is no topic prefix: levels without + and #",
+                           app);
     if (!opt.bus_id.empty()) {
         const std::string problem = bus_id_problem(opt.bus_id);
         if (!problem.empty()) return usage_error(problem, app);

@@ -1,6 +1,7 @@
 #include "app/cli/cli_publish.h"
 
 #include "app/cli/cli_plant.h"
+#include "app/publish/ha_discovery.h"
 #include "app/publish/mqtt_publisher.h"
 #include "app/publish/reading_message.h"
 #include "engine/node_table.h"
@@ -11,10 +12,12 @@ namespace selvane::cli {
 
 namespace {
 MqttPublisher* publisher = nullptr;
-}
+HaDiscovery* discovery = nullptr;
+} // namespace
 
-void set_reading_publisher(MqttPublisher* p) {
+void set_reading_publisher(MqttPublisher* p, HaDiscovery* d) {
     publisher = p;
+    discovery = d;
 }
 
 void publish_readings(const std::vector<NodeReading>& readings) {
@@ -27,6 +30,9 @@ void publish_readings(const std::vector<NodeReading>& readings) {
             publisher->publish(adr_hex(r.adr),
                                reading_payload(bk_bustarn.knoten[r.index], r, time));
     }
+    if (discovery)
+        discovery->update({bk_bustarn.knoten, static_cast<size_t>(bk_bustarn.anz_knoten)},
+                          readings);
 }
 
 uint64_t mqtt_readings_dropped() {

@@ -9,12 +9,14 @@
 #include <vector>
 
 namespace selvane {
+class HaDiscovery;
 class MqttPublisher;
-}
+} // namespace selvane
 
 namespace selvane::cli {
 
-void set_reading_publisher(MqttPublisher* publisher);
+// The publisher, and Home Assistant's discovery on it when asked for.
+void set_reading_publisher(MqttPublisher* publisher, HaDiscovery* discovery = nullptr);
 // Publishes a measurement cycle's readings, one message per node, leaving
 // out nodes without values; a node that did not answer is published with
 // its error.

@@ -6,6 +6,7 @@
 
 #include <mosquitto.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace selvane {
@@ -32,6 +33,10 @@ void disconnected(mosquitto*, void* obj, int) {
 void published(mosquitto*, void* obj, int mid) {
     self(obj).on_publish(mid);
 }
+void received(mosquitto*, void* obj, const mosquitto_message* m) {
+    self(obj).on_message(m->topic, std::string(static_cast<const char*>(m->payload),
+                                               static_cast<size_t>(m->payloadlen)));
+}
 
 std::string status_topic(const MqttSettings& s) {
     return mqtt_status_topic(s, bus_id());
@@ -57,6 +62,7 @@ bool MqttPublisher::start(std::string& error) {
     mosquitto_connect_callback_set(mosq_, connected);
     mosquitto_disconnect_callback_set(mosq_, disconnected);
     mosquitto_publish_callback_set(mosq_, published);
+    mosquitto_message_callback_set(mosq_, received);
     mosquitto_reconnect_delay_set(mosq_, 1, 30, true);
     const std::string status = status_topic(settings_);
     int rc = mosquitto_will_set(mosq_, status.c_str(), 7, "offline", QOS, true);
@@ -98,9 +104,63 @@ bool MqttPublisher::publish_now(const std::string& topic, const std::string& pay
                              payload.data(), QOS, retain) == MOSQ_ERR_SUCCESS;
 }
 
+void MqttPublisher::keep_retained(const std::string& topic, std::string payload) {
+    std::lock_guard lock(mutex_);
+    retained_[topic] = std::move(payload);
+    if (std::find(retained_due_.begin(), retained_due_.end(), topic) == retained_due_.end())
+        retained_due_.push_back(topic);
+    changed_.notify_all();
+}
+
+void MqttPublisher::resend_retained() {
+    std::lock_guard lock(mutex_);
+    retained_due_.clear();
+    for (const auto& kept : retained_) retained_due_.push_back(kept.first);
+    changed_.notify_all();
+}
+
+void MqttPublisher::subscribe(const std::string& filter, MessageHandler on_message) {
+    std::lock_guard lock(mutex_);
+    subscriptions_.emplace_back(filter, std::move(on_message));
+}
+
+void MqttPublisher::on_message(const std::string& topic, const std::string& payload) {
+    for (const auto& [filter, handler] : subscriptions_) {
+        bool matches = false;
+        mosquitto_topic_matches_sub(filter.c_str(), topic.c_str(), &matches);
+        if (matches) handler(topic, payload);
+    }
+}
+
+bool MqttPublisher::message_due() const {
+    return !retained_due_.empty() || !queue_.empty();
+}
+
+MqttPublisher::Message MqttPublisher::next_message() {
+    if (!retained_due_.empty()) {
+        std::string topic = std::move(retained_due_.front());
+        retained_due_.pop_front();
+        return {topic, retained_[topic], true};
+    }
+    auto [topic, payload] = std::move(queue_.front());
+    queue_.pop_front();
+    return {std::move(topic), std::move(payload), false};
+}
+
+void MqttPublisher::give_back(Message m) {
+    if (m.retain)
+        retained_due_.push_front(std::move(m.topic));
+    else
+        queue_.emplace_front(std::move(m.topic), std::move(m.payload));
+}
+
 void MqttPublisher::on_connect(int rc) {
     if (rc != 0) return;
     publish_now(status_topic(settings_), "online", true, nullptr);
+    // Subscriptions made before start only; the network thread reads them.
+    for (const auto& subscription : subscriptions_)
+        mosquitto_subscribe(mosq_, nullptr, subscription.first.c_str(), QOS);
+    resend_retained();
     std::lock_guard lock(mutex_);
     connected_ = true;
     // Messages in flight when the connection broke are the client library's
@@ -136,19 +196,18 @@ void MqttPublisher::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [&] {
-            return stopping_ || (connected_ && outstanding_ < MAX_OUTSTANDING && !queue_.empty());
+            return stopping_ || (connected_ && outstanding_ < MAX_OUTSTANDING && message_due());
         });
         if (stopping_) return;
         if (dropped_ > 0) report_dropped(lock);
-        auto [topic, payload] = std::move(queue_.front());
-        queue_.pop_front();
+        Message m = next_message();
         ++outstanding_;
         lock.unlock();
-        const bool sent = publish_now(topic, payload, false, nullptr);
+        const bool sent = publish_now(m.topic, m.payload, m.retain, nullptr);
         lock.lock();
         if (!sent) {
             --outstanding_;
-            queue_.emplace_front(std::move(topic), std::move(payload));
+            give_back(std::move(m));
             connected_ = false; // until the client says it is connected again
         }
     }
@@ -158,17 +217,21 @@ void MqttPublisher::flush_before_stop() {
     std::unique_lock lock(mutex_);
     const auto deadline = std::chrono::steady_clock::now() + STOP_WAIT;
     // A short run may end before the broker has taken the connection.
-    if (!queue_.empty()) changed_.wait_until(lock, deadline, [&] { return connected_; });
-    while (connected_ && !queue_.empty() && std::chrono::steady_clock::now() < deadline) {
-        changed_.wait_until(lock, deadline,
-                            [&] { return !connected_ || outstanding_ < MAX_OUTSTANDING; });
-        if (!connected_ || outstanding_ >= MAX_OUTSTANDING) break;
-        auto [topic, payload] = std::move(queue_.front());
-        queue_.pop_front();
-        ++outstanding_;
-        lock.unlock();
-        publish_now(topic, payload, false, nullptr);
-        lock.lock();
+    if (message_due()) changed_.wait_until(lock, deadline, [&] { return connected_; });
+    // What the acknowledged messages' subscriptions brought may ask for more
+    // retained messages (removals): they are sent too.
+    while (connected_ && message_due() && std::chrono::steady_clock::now() < deadline) {
+        while (connected_ && message_due() && std::chrono::steady_clock::now() < deadline) {
+            changed_.wait_until(lock, deadline,
+                                [&] { return !connected_ || outstanding_ < MAX_OUTSTANDING; });
+            if (!connected_ || outstanding_ >= MAX_OUTSTANDING) break;
+            Message m = next_message();
+            ++outstanding_;
+            lock.unlock();
+            publish_now(m.topic, m.payload, m.retain, nullptr);
+            lock.lock();
+        }
+        changed_.wait_until(lock, deadline, [&] { return !connected_ || outstanding_ == 0; });
     }
     if (connected_) {
         ++outstanding_;
