@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 namespace selvane {
 
@@ -29,8 +30,15 @@ ErrIcon err_level_icon(int level) {
     }
 }
 
+// A text that names its level itself ("Error: unable to open ...") is not
+// given the word twice, and the line end some texts carry for their box
+// makes no blank line.
 void StderrReportSink::show(int level, const std::string&, const std::string& text) {
-    std::fprintf(stderr, "%s: %s\n", err_level_word(level), terminal_text(text).c_str());
+    const std::string word = err_level_word(level);
+    std::string_view line = text;
+    if (line.starts_with(word + ": ")) line.remove_prefix(word.size() + 2);
+    while (line.ends_with('\n')) line.remove_suffix(1);
+    std::fprintf(stderr, "%s: %s\n", word.c_str(), terminal_text(line).c_str());
     std::fflush(stderr);
 }
 

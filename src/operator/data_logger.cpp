@@ -46,6 +46,12 @@ std::vector<bool> converted_nodes() {
     return fresh;
 }
 
+bool append_header(const std::string& path, char sep, Clock& time_source) {
+    date_time now;
+    get_date_time(now, time_source);
+    return csv_append_line(path, csv_header_line(now, sep));
+}
+
 } // namespace
 
 LogCycle DataLogger::run_cycle(JobRunner& runner, const std::string& path, char sep,
@@ -55,8 +61,10 @@ LogCycle DataLogger::run_cycle(JobRunner& runner, const std::string& path, char 
     const int result = MeasureNodes(runner, -1);
     const std::vector<bool> fresh = converted_nodes();
     if (after_measure) after_measure();
-    bool written = csv_has_header(path) || write_csv_header(path, sep, CsvWrite::Replace,
-                                                            time_source ? *time_source : clock());
+    const CsvFile file = csv_log_file(path);
+    bool written =
+        file == CsvFile::Log ||
+        (file == CsvFile::New && append_header(path, sep, time_source ? *time_source : clock()));
     // The line is built even when the header failed: building it marks the
     // values as shown, as every cycle must.
     const std::string line = csv_data_line(stamp, sep, fresh);
@@ -65,10 +73,8 @@ LogCycle DataLogger::run_cycle(JobRunner& runner, const std::string& path, char 
     return {result, written};
 }
 
-bool write_csv_header(const std::string& path, char sep, CsvWrite how, Clock& time_source) {
-    date_time now;
-    get_date_time(now, time_source);
-    return csv_write_line(path, csv_header_line(now, sep), how);
+bool write_csv_header(const std::string& path, char sep, Clock& time_source) {
+    return csv_log_file(path) != CsvFile::Refused && append_header(path, sep, time_source);
 }
 
 bool file_exists(const std::string& path) {

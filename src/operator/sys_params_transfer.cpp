@@ -17,9 +17,10 @@ bool coefficients_complete(const NodeRecord& n) {
 
 } // namespace
 
-int transfer_sys_params(JobRunner& runner) {
+int transfer_sys_params(JobRunner& runner, const std::function<void()>& written) {
     int result = runner.run_job(BK_CMD_WRITE_SYS);
     if (result != BK_RC_OK) return result;
+    if (written) written();
     // The measurement reads with the telegram of the node's new type.
     NodeRecord& n = bk_selected();
     n.typ_index = find_type_index(n.typ);

@@ -100,8 +100,17 @@ bool MqttBroker::start() {
     return false;
 }
 
+void MqttBroker::freeze() {
+    if (pid_ >= 0) kill(pid_, SIGSTOP);
+}
+
+void MqttBroker::resume() {
+    if (pid_ >= 0) kill(pid_, SIGCONT);
+}
+
 void MqttBroker::stop() {
     if (pid_ < 0) return;
+    resume(); // a frozen broker would not take the SIGTERM
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;

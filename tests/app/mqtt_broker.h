@@ -29,6 +29,10 @@ class MqttBroker {
     // Starts the broker and waits until it takes connections; false when it does not.
     bool start();
     void stop();
+    // Freezes the broker (SIGSTOP): it keeps its connections but answers
+    // nothing until resume.
+    void freeze();
+    void resume();
     int port() const { return port_; }
     std::string url(const std::string& prefix) const;
 

@@ -98,13 +98,6 @@ TEST_F(CalculatorTest, ProposalsOfTheWorkedExamples) {
          0,
          {{F::VeltorSoll, ""}, {F::INTSoll, "25"}},
          {{F::VeltorOffset, "7"}, {F::INTOffset, "5"}}},
-        {"below the curve",
-         0x0100,
-         "50 C3",
-         "07 00",
-         0,
-         {{F::VeltorSoll, "-2000"}},
-         {{F::VeltorOffset, "7"}}},
         {"PT100 erased", 0x0A00, "", "01", 20.5f, {{F::PTSoll, "20.0"}}, {{F::PTOff, "0.5"}}},
         {"PT100 stored",
          0x0B00,
@@ -164,6 +157,55 @@ TEST_F(CalculatorTest, AnUnmeasuredNodeIsReportedAndNoFieldChanges) {
     ASSERT_EQ(reports.reports().size(), 1u);
     EXPECT_EQ(reports.reports()[0].text, "No Values, click measure first!");
     EXPECT_EQ(reports.reports()[0].level, ERR_ERROR);
+}
+
+// A proposal that is not finite, or that its field cannot hold, is refused
+// with a message and no field changes, also the other calculator's.
+TEST_F(CalculatorTest, ProposalsTheFieldsCannotHoldAreRefused) {
+    struct Refusal {
+        CalcCase c;
+        const char* report;
+    };
+    const Refusal cases[] = {
+        {{"below the curve",
+          0x0100,
+          "50 C3",
+          "07 00",
+          0,
+          {{F::VeltorSoll, "-2000"}, {F::VeltorOffset, "keep"}},
+          {{F::VeltorOffset, "keep"}}},
+         "Calculated pt-offset = nan out of Range:\nOffset -32768..32767 (dec)"},
+        {{"beyond an offset count",
+          0x0101,
+          "50 C3 F8 A7",
+          "07 00 FF FF",
+          0,
+          {{F::VeltorSoll, "20"}, {F::INTSoll, "1e9"}, {F::VeltorOffset, "keep"}},
+          {{F::VeltorOffset, "keep"}, {F::INTOffset, "-1"}}},
+         "Calculated int-offset = 1.44177e+11 out of Range:\nOffset -32768..32767 (dec)"},
+        {{"PT100 beyond a float",
+          0x0A00,
+          "",
+          "01",
+          20.5f,
+          {{F::PTSoll, "1e39"}, {F::PTOff, "keep"}},
+          {{F::PTOff, "keep"}}},
+         "Calculated offset = -inf out of Range:\nsingle precision -3.40282e+38..3.40282e+38"},
+        {{"cell beyond a float",
+          0x0700,
+          "",
+          "FF FF FF FF FF FF FF FF 00 00",
+          1.2f,
+          {{F::LDsoll, "-1e39"}, {F::LDZero, "keep"}, {F::LDOffset, "keep"}},
+          {{F::LDZero, "keep"}, {F::LDOffset, "keep"}}},
+         "Calculated zero = -inf out of Range:\nsingle precision -3.40282e+38..3.40282e+38"},
+    };
+    for (const Refusal& r : cases) {
+        reports.clear();
+        run_case(r.c);
+        ASSERT_EQ(reports.reports().size(), 1u) << r.c.what;
+        EXPECT_EQ(reports.reports()[0].text, r.report) << r.c.what;
+    }
 }
 
 TEST(CalculatorRounding, HalvesGoAwayFromZero) {

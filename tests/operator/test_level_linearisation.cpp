@@ -108,6 +108,13 @@ TEST_F(LinearisationTest, ARejectedLineIsReportedAndKeepsWhatCameBefore) {
          "Temperaturdifferenz in °C zu klein!", LIN_PRESSURE},
         {PRESSURE + TEMPERATURE + std::vector<std::pair<L, const char*>>{{L::MwADT1, "20500"}},
          "Temperatur Differenz Messwerte A/D zu klein!", LIN_PRESSURE},
+        // Coefficients a single-precision field cannot hold.
+        {PRESSURE + TEMPERATURE +
+             std::vector<std::pair<L, const char*>>{{L::Druck1, "1e308"}, {L::Luft1, "1e308"}},
+         "Calculated px1 = inf out of Range:\nsingle precision -3.40282e+38..3.40282e+38", 0},
+        {PRESSURE + TEMPERATURE + std::vector<std::pair<L, const char*>>{{L::Temp1, "1e39"}},
+         "Calculated tx0 = 2e+39 out of Range:\nsingle precision -3.40282e+38..3.40282e+38",
+         LIN_PRESSURE},
     };
     for (const Case& c : cases) {
         reports.clear();

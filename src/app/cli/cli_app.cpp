@@ -10,6 +10,7 @@
 #include "app/publish/mqtt_publisher.h"
 #include "bus/bus_bits.h"
 #include "bus/bus_burst.h"
+#include "diag/report.h"
 #include "engine/engine.h"
 #include "engine/node_table.h"
 #include "link/clock.h"
@@ -39,12 +40,30 @@ struct Options {
     std::string mqtt_url;
     std::string mqtt_ca;
     size_t mqtt_queue = MQTT_DEFAULT_QUEUE;
+    bool mqtt_required = false;
 };
 
-int usage_error(const std::string& message, const CLI::App& app) {
-    std::cerr << "selvane-cli: " << message << "\n\n"
-              << app.help() << "\nCommands:\n"
-              << command_usage();
+// Whether the command line asks for json output; known before the options
+// are parsed, so that a usage error is printed in that format too.
+bool json_requested(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--format=json" ||
+            (arg == "--format" && i + 1 < argc && std::string(argv[i + 1]) == "json"))
+            return true;
+    }
+    return false;
+}
+
+int usage_error(const std::string& message, const CLI::App& app, bool json) {
+    if (json)
+        std::cerr << json_line(
+                         {{"level", "Error"}, {"text", "selvane-cli: " + message}, {"usage", true}})
+                  << std::endl;
+    else
+        std::cerr << "selvane-cli: " << message << "\n\n"
+                  << app.help() << "\nCommands:\n"
+                  << command_usage();
     return EXIT_USAGE;
 }
 
@@ -138,6 +157,22 @@ std::unique_ptr<MqttPublisher> start_publisher(const Options& opt, std::string& 
     return publisher;
 }
 
+// "MQTT: N readings published, M dropped" when readings were lost; the
+// json format gives the numbers as keys of the report object too.
+void report_mqtt_counts(const MqttPublisher::Counts& counts, bool json) {
+    if (counts.dropped == 0) return;
+    const std::string text = "MQTT: " + std::to_string(counts.published) + " readings published, " +
+                             std::to_string(counts.dropped) + " dropped";
+    if (json)
+        std::cerr << json_line({{"level", "Warning"},
+                                {"text", text},
+                                {"published", counts.published},
+                                {"dropped", counts.dropped}})
+                  << std::endl;
+    else
+        err_report(ERR_WARNING, "%s", text.c_str());
+}
+
 } // namespace
 
 int cli_main(int argc, char** argv) {
@@ -173,35 +208,38 @@ int cli_main(int argc, char** argv) {
                    "readings kept while the broker cannot take them (default 1000)")
         ->check(CLI::Range(1, 1000000).description(""))
         ->option_text("1..1000000");
+    app.add_flag("--mqtt-required", opt.mqtt_required,
+                 "fail the run (exit status 1) when readings did not reach the broker");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
         std::cout << app.help() << "\nCommands:\n" << command_usage();
         return EXIT_OK;
     } catch (const CLI::ParseError& e) {
-        return usage_error(e.what(), app);
+        return usage_error(e.what(), app, json_requested(argc, argv));
     }
 
     opt.format = format == "json" ? OutputFormat::Json : OutputFormat::Text;
+    const bool json = opt.format == OutputFormat::Json;
     std::vector<std::string> lines = opt.commands;
     if (!opt.file.empty() && !read_command_file(opt.file, lines))
-        return usage_error("cannot read command file '" + opt.file + "'", app);
-    if (lines.empty()) return usage_error("no commands given (-e or -f)", app);
+        return usage_error("cannot read command file '" + opt.file + "'", app, json);
+    if (lines.empty()) return usage_error("no commands given (-e or -f)", app, json);
 
     std::vector<Command> commands;
     for (const std::string& line : lines) {
         std::string error;
         auto command = parse_command(line, error);
-        if (!command) return usage_error(error, app);
+        if (!command) return usage_error(error, app, json);
         commands.push_back(*command);
     }
     std::string error;
     auto setting = parse_adapter_setting(opt.adapter, error);
-    if (!setting) return usage_error(error, app);
+    if (!setting) return usage_error(error, app, json);
     set_backup_adapter(opt.adapter);
     std::unique_ptr<MqttPublisher> publisher;
     if (!opt.mqtt_url.empty() && !(publisher = start_publisher(opt, error)))
-        return usage_error(error, app);
+        return usage_error(error, app, json);
     set_reading_publisher(publisher.get());
 
     // The settings as the main window loads them; --sep stands for the
@@ -212,9 +250,15 @@ int cli_main(int argc, char** argv) {
 
     JsonReportSink json_reports;
     if (opt.format == OutputFormat::Json) set_report_sink(&json_reports);
-    const int status = run_on_link(opt, *setting, commands);
+    int status = run_on_link(opt, *setting, commands);
     set_reading_publisher(nullptr);
-    if (publisher) publisher->stop();
+    if (publisher) {
+        publisher->stop();
+        const MqttPublisher::Counts counts = publisher->counts();
+        report_mqtt_counts(counts, json);
+        if (opt.mqtt_required && counts.dropped > 0 && status == EXIT_OK)
+            status = EXIT_COMMAND_FAILED;
+    }
     set_report_sink(nullptr);
     return status;
 }

@@ -40,6 +40,10 @@ std::unique_ptr<CommandOutput> make_command_output(OutputFormat format, std::ost
 nlohmann::ordered_json outcome_json(const Command& command, const Outcome& outcome,
                                     const std::vector<std::string>& lines);
 
+// j as one line of JSON in which nothing can act on a terminal (DEL and the
+// C1 controls escaped too); bytes that are not UTF-8 become U+FFFD.
+std::string json_line(const nlohmann::ordered_json& j);
+
 // Reports as {"level": "Error", "text": "..."} lines on stderr.
 class JsonReportSink final : public ReportSink {
   public:

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace selvane {
 
@@ -43,13 +44,27 @@ bool offset_stored(float o) {
 }
 
 // A proposed count from a target count, the reading's count and the offset
-// already in that reading.
-std::string offset_proposal(double target, unsigned reading, int stored) {
+// already in that reading; nothing (reported) when the field cannot hold it,
+// as for a target the curve cannot reach.
+std::optional<std::string> offset_proposal(CoeffField field, double target, unsigned reading,
+                                           int stored) {
     double raw = stored == OFFSET_ERASED ? reading : static_cast<double>(reading) - stored;
     double proposal = target - raw;
-    // A target the curve cannot reach keeps the stored offset.
-    if (!std::isfinite(proposal)) return count_text(stored);
+    if (!coeff_value_fits(field, proposal)) {
+        report_calculated_out_of_range(field, proposal);
+        return std::nullopt;
+    }
     return count_text(round_count(proposal));
+}
+
+// A float proposal the field can hold, "%g" of it narrowed to single
+// precision; nothing (reported) otherwise.
+std::optional<std::string> float_proposal(CoeffField field, double proposal) {
+    if (!coeff_value_fits(field, proposal)) {
+        report_calculated_out_of_range(field, proposal);
+        return std::nullopt;
+    }
+    return g_text(static_cast<float>(proposal));
 }
 
 } // namespace
@@ -78,26 +93,34 @@ bool calc_veltor(CoeffEditor& editor, const NodeRecord& measured) {
         return false;
     }
     const int o1 = get_offset_count(measured.coeff), o2 = get_offset_count(measured.coeff + 2);
-    const std::string& pt = editor.text(CoeffField::VeltorSoll);
-    editor.text(CoeffField::VeltorOffset) =
-        is_set_point(pt) ? offset_proposal(veltor_count(lenient_real(pt)), r1, o1) : count_text(o1);
-    const std::string& in = editor.text(CoeffField::INTSoll);
-    editor.text(CoeffField::INTOffset) = measured.typ == 0x0101 && is_set_point(in)
-                                             ? offset_proposal(int_count(lenient_real(in)), r2, o2)
-                                             : count_text(o2);
+    // Both proposals are made before either field changes.
+    std::optional<std::string> veltor = count_text(o1), in = count_text(o2);
+    const std::string& pt_set = editor.text(CoeffField::VeltorSoll);
+    if (is_set_point(pt_set))
+        veltor =
+            offset_proposal(CoeffField::VeltorOffset, veltor_count(lenient_real(pt_set)), r1, o1);
+    if (!veltor) return false;
+    const std::string& in_set = editor.text(CoeffField::INTSoll);
+    if (measured.typ == 0x0101 && is_set_point(in_set))
+        in = offset_proposal(CoeffField::INTOffset, int_count(lenient_real(in_set)), r2, o2);
+    if (!in) return false;
+    editor.text(CoeffField::VeltorOffset) = *veltor;
+    editor.text(CoeffField::INTOffset) = *in;
     return true;
 }
 
-void calc_pt100(CoeffEditor& editor, const NodeRecord& measured) {
+bool calc_pt100(CoeffEditor& editor, const NodeRecord& measured) {
     const float t = static_cast<float>(lenient_real(editor.text(CoeffField::PTSoll)));
     const float o = get_float_be(measured.coeff + pt100_base(measured.typ) + 1);
     const double v = measured.value[0];
     // The multiplier is left out: it is 1 on a node calibrated this way.
-    const double proposal = offset_stored(o) ? v - (t - o) : v - t;
-    editor.text(CoeffField::PTOff) = g_text(static_cast<float>(proposal));
+    const auto proposal = float_proposal(CoeffField::PTOff, offset_stored(o) ? v - (t - o) : v - t);
+    if (!proposal) return false;
+    editor.text(CoeffField::PTOff) = *proposal;
+    return true;
 }
 
-void calc_cell(CoeffEditor& editor, const NodeRecord& measured) {
+bool calc_cell(CoeffEditor& editor, const NodeRecord& measured) {
     constexpr int KIND_WITH_OFFSET = 18;
     const bool kind18 = get_u16_be(measured.coeff + 8) == KIND_WITH_OFFSET;
     const float t = static_cast<float>(lenient_real(editor.text(CoeffField::LDsoll)));
@@ -106,21 +129,25 @@ void calc_cell(CoeffEditor& editor, const NodeRecord& measured) {
     if (kind18) {
         // The conversion subtracts the offset from the pressure, so the
         // reading without it is v + o; the new offset brings that to t.
-        const double proposal = offset_stored(o) ? o + v - t : v - t;
-        editor.text(CoeffField::LDOffset) = g_text(static_cast<float>(proposal));
-        return;
+        const auto proposal =
+            float_proposal(CoeffField::LDOffset, offset_stored(o) ? o + v - t : v - t);
+        if (!proposal) return false;
+        editor.text(CoeffField::LDOffset) = *proposal;
+        return true;
     }
-    const double proposal = offset_stored(o) ? o + t - v : t - v;
-    editor.text(CoeffField::LDZero) = g_text(static_cast<float>(proposal));
+    const auto proposal = float_proposal(CoeffField::LDZero, offset_stored(o) ? o + t - v : t - v);
+    if (!proposal) return false;
+    editor.text(CoeffField::LDZero) = *proposal;
     editor.text(CoeffField::LDOffset) = g_text(0.0f);
+    return true;
 }
 
 bool calc_for_type(CoeffEditor& editor, const NodeRecord& measured) {
     switch (coeff_layout(measured.typ)) {
     case CoeffLayout::Veltor:
     case CoeffLayout::VeltorInt: return calc_veltor(editor, measured);
-    case CoeffLayout::PT100: calc_pt100(editor, measured); return true;
-    case CoeffLayout::Cell: calc_cell(editor, measured); return true;
+    case CoeffLayout::PT100: return calc_pt100(editor, measured);
+    case CoeffLayout::Cell: return calc_cell(editor, measured);
     case CoeffLayout::Level:
     case CoeffLayout::None: break;
     }

@@ -10,13 +10,17 @@
 
 namespace selvane {
 
+// Each writes its proposals into the editor's fields, or none of them: a
+// proposal that is not finite or that the field cannot hold is refused
+// (reported), and the calculator returns false.
+
 // The old temperature nodes: the Veltor offset count and, for 0x0101, the
-// INT offset count. False when the node was not measured (reported).
+// INT offset count. False also when the node was not measured (reported).
 bool calc_veltor(CoeffEditor& editor, const NodeRecord& measured);
 // The PT100 layout's offset.
-void calc_pt100(CoeffEditor& editor, const NodeRecord& measured);
+bool calc_pt100(CoeffEditor& editor, const NodeRecord& measured);
 // The pressure cell's zero point, or its offset for cells of kind 18.
-void calc_cell(CoeffEditor& editor, const NodeRecord& measured);
+bool calc_cell(CoeffEditor& editor, const NodeRecord& measured);
 
 // Runs the calculator of the node's type; false when it refused.
 bool calc_for_type(CoeffEditor& editor, const NodeRecord& measured);

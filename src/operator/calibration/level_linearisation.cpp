@@ -1,10 +1,12 @@
 #include "operator/calibration/level_linearisation.h"
 
 #include "diag/report.h"
+#include "operator/calibration/coeff_fields.h"
 #include "operator/lenient_number.h"
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace selvane {
 
@@ -68,10 +70,26 @@ std::string LevelLinearisation::caption(int lin_adr) {
     return text;
 }
 
-void LevelLinearisation::calculate() {
+bool LevelLinearisation::calculate() {
     result.lin_flags = 0;
-    if (pressure_line()) temperature_line();
+    return pressure_line() && temperature_line();
 }
+
+namespace {
+
+// A line's two coefficients go into single-precision fields; huge inputs
+// can give values those cannot hold.
+bool line_fits(CoeffField f0, double x0, CoeffField f1, double x1) {
+    for (auto [field, value] : {std::pair{f1, x1}, std::pair{f0, x0}}) {
+        if (!coeff_value_fits(field, value)) {
+            report_calculated_out_of_range(field, value);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 bool LevelLinearisation::pressure_line() {
     const Pair p0 = pair_of(text(LinField::MwADP0)), p1 = pair_of(text(LinField::MwADP1));
@@ -89,9 +107,10 @@ bool LevelLinearisation::pressure_line() {
         err_report(ERR_ERROR, "Druck Differenz Messwerte A/D zu klein!");
         return false;
     }
-    const double px1 = dP / dr;
+    const double px1 = dP / dr, px0 = r0 * px1 - P0;
+    if (!line_fits(CoeffField::PX0, px0, CoeffField::PX1, px1)) return false;
     result.PX1 = static_cast<float>(px1);
-    result.PX0 = static_cast<float>(r0 * px1 - P0);
+    result.PX0 = static_cast<float>(px0);
     result.lin_flags |= LIN_PRESSURE;
     return true;
 }
@@ -110,9 +129,10 @@ bool LevelLinearisation::temperature_line() {
         err_report(ERR_ERROR, "Temperatur Differenz Messwerte A/D zu klein!");
         return false;
     }
-    const double tx1 = dT / dt;
+    const double tx1 = dT / dt, tx0 = t0 * tx1 - T0;
+    if (!line_fits(CoeffField::TX0, tx0, CoeffField::TX1, tx1)) return false;
     result.TX1 = static_cast<float>(tx1);
-    result.TX0 = static_cast<float>(t0 * tx1 - T0);
+    result.TX0 = static_cast<float>(tx0);
     result.lin_flags |= LIN_TEMPERATURE;
     return true;
 }

@@ -46,8 +46,10 @@ class LevelLinearisation {
     // Each use starts with empty A/D fields and nothing computed.
     void activate();
     // "Calc. and OK": computes the lines whose points are given. A rejected
-    // line is reported and ends the computation, keeping what was computed.
-    void calculate();
+    // line (points too close, or coefficients that are not finite or too
+    // large for their fields) is reported and ends the computation, keeping
+    // what was computed before it; false then.
+    bool calculate();
     static std::string caption(int lin_adr);
 
     LinResult result;
