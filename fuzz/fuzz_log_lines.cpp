@@ -1,6 +1,8 @@
-// Random node records through the CSV header and data lines and the node
-// report: every line must have the header's column count.
+// Random node records through the conversion, the CSV header and data lines
+// and the node report: every line must have the header's column count.
 #include "diag/report.h"
+#include "engine/conversion/convert_measurement.h"
+#include "engine/node_reading.h"
 #include "engine/node_table.h"
 #include "engine/sensor_types.h"
 #include "operator/csv_log.h"
@@ -80,16 +82,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char sep = in.u8() & 1 ? ';' : ',';
     bk_bustarn_reset();
     const int count = std::min<int>(in.u8() % (BK_MAX_NODES + 1), static_cast<int>(size / 8));
-    std::vector<bool> fresh;
+    std::vector<NodeReading> cycle;
     for (int i = 0; i < count; ++i) {
-        fill(bk_bustarn.knoten[i], in);
-        fresh.push_back(in.u8() & 1);
+        NodeRecord& n = bk_bustarn.knoten[i];
+        fill(n, in);
+        if (in.u8() & 1) {
+            n.reading = convert_measurement({n.typ, n.adr, i, n.raw, n.coeff, n.coeff_rd_flag});
+            cycle.push_back(node_reading(n, i));
+        }
     }
     bk_bustarn.anz_knoten = count;
     const date_time stamp{in.u8() % 60u,      in.u8() % 60u,   in.u8() % 24u,    1u + in.u8() % 28u,
                           1u + in.u8() % 12u, 1998u + in.u8(), 1u + in.u8() % 7u};
     const std::string header = csv_header_line(stamp, sep);
-    const std::string line = csv_data_line(stamp, sep, fresh);
+    const std::string line = csv_data_line(stamp, sep, cycle);
     if (columns(header, sep) != columns(line, sep)) std::abort();
 
     measured_flag = 1;

@@ -22,6 +22,24 @@ std::string vformat_cut(int size, const char* format, va_list args) {
     return std::string(buf.data(), n);
 }
 
+std::string vformat_text(const char* format, va_list args) {
+    va_list again;
+    va_copy(again, args);
+    const int size = std::vsnprintf(nullptr, 0, format, args);
+    std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+    if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    return text;
+}
+
+std::string format_text(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = vformat_text(format, args);
+    va_end(args);
+    return text;
+}
+
 std::string hex_bytes(const uint8_t* bytes, size_t count) {
     std::string text;
     char hex[4];

@@ -4,6 +4,8 @@
 // The worker writes it only while it runs a job; the operator interface reads
 // and edits it only while no job runs, so it needs no lock.
 
+#include "engine/reading.h"
+
 #include <cstdint>
 
 namespace selvane {
@@ -12,8 +14,6 @@ constexpr int BK_MAX_NODES = 48;
 constexpr int BK_DESCR_LEN = 16;
 constexpr int BK_MAX_COEFF = 64;
 constexpr int BK_RAW_LEN = 8;
-constexpr int BK_MAX_VALUES = 4;
-constexpr int BK_TEXT_LEN = 64;
 
 // The address of a node that was never initialised.
 constexpr int BK_ADR_NEW = 0xFFFF;
@@ -31,17 +31,22 @@ struct NodeRecord {
     char user_descr[BK_DESCR_LEN + 1]; // Windows-1252, zero-terminated
     int32_t coeff_rd_flag;             // coefficient bytes of the last complete read
     uint8_t coeff[BK_MAX_COEFF];       // 0xFF: erased
-    uint8_t raw[BK_RAW_LEN];           // data bytes of the last measurement read
-    int32_t n_values;                  // valid entries in value, 0 to 4
-    float value[BK_MAX_VALUES];
-    char unit_text[BK_TEXT_LEN];
-    char value_fmt[BK_TEXT_LEN];
+    uint8_t raw[BK_RAW_LEN];           // data bytes of the last measurement the node answered
+    // The last reading the node gave, converted from raw (without its
+    // terminal lines, which the measurement printed), and when: wall time in
+    // milliseconds since 1970 (0 before the first). A node that did not
+    // answer a later read keeps it, marked stale.
+    Reading reading;
+    int64_t reading_ms;
+    int32_t stale;          // 1 while the node has not answered since its reading
+    uint32_t reading_cycle; // the measurement cycle that last read (or tried to read) the node
 };
 
 struct BusTarn {
     int32_t sel_index;  // selected node, -1 for none (or all, for a measurement)
     int32_t anz_knoten; // valid records in knoten
     NodeRecord knoten[BK_MAX_NODES];
+    uint32_t cycles; // measurement cycles started, numbering them from 1
 };
 
 extern BusTarn bk_bustarn;

@@ -1,6 +1,7 @@
 #include "operator/csv_log.h"
 
 #include "diag/report.h"
+#include "diag/text_format.h"
 #include "engine/conversion/convert_measurement.h"
 #include "engine/conversion/value_format.h"
 #include "engine/node_table.h"
@@ -28,26 +29,35 @@ std::string csv_substitute(std::string_view fragment, char sep) {
 std::string csv_header_line(const date_time& stamp, char sep) {
     std::string line = format_date_time(stamp);
     for (int i = 0; i < bk_bustarn.anz_knoten; ++i) {
-        convert_measurement(i, CONV_CSV_HEADER);
         const NodeRecord& n = bk_bustarn.knoten[i];
-        char fragment[BK_TEXT_LEN + 16];
-        std::snprintf(fragment, sizeof fragment, ",[%04X]%s", n.adr, n.unit_text);
-        line += csv_substitute(fragment, sep);
+        const ReadingForms& forms = reading_forms(n.typ, n.coeff);
+        line += csv_substitute(format_text(",[%04X]%s", n.adr, forms.csv_unit), sep);
     }
     return line;
 }
 
-std::string csv_data_line(const date_time& stamp, char sep, const std::vector<bool>& fresh) {
+namespace {
+
+const NodeReading* answer_of(const std::vector<NodeReading>& readings, int index) {
+    for (const NodeReading& r : readings)
+        if (r.index == index && !r.stale) return &r;
+    return nullptr;
+}
+
+} // namespace
+
+std::string csv_data_line(const date_time& stamp, char sep,
+                          const std::vector<NodeReading>& readings) {
     std::string line = format_date_time(stamp);
     for (int i = 0; i < bk_bustarn.anz_knoten; ++i) {
-        convert_measurement(i, CONV_CSV_TEXTS);
-        NodeRecord& n = bk_bustarn.knoten[i];
-        const bool is_fresh = static_cast<size_t>(i) < fresh.size() && fresh[i];
-        if (n.n_values >= 1 && n.n_values <= BK_MAX_VALUES && is_fresh)
-            line += csv_substitute(format_values(n), sep);
-        else
-            line += std::string(static_cast<size_t>(std::max(n.n_values, 1)), sep);
-        n.n_values = 0;
+        const NodeRecord& n = bk_bustarn.knoten[i];
+        const NodeReading* r = answer_of(readings, i);
+        if (r && r->reading.n_values >= 1 && r->reading.forms) {
+            line += csv_substitute(format_values(r->reading.forms->csv_fmt, r->reading), sep);
+        } else {
+            const int columns = reading_forms(n.typ, n.coeff).n_values;
+            line += std::string(static_cast<size_t>(std::max(columns, 1)), sep);
+        }
     }
     return line;
 }

@@ -4,6 +4,7 @@
 // of every column name and value; with ';' as separator the fragments get
 // decimal commas and ';' between the columns. The time stamp is kept as it is.
 
+#include "engine/node_reading.h"
 #include "operator/date_time.h"
 
 #include <string>
@@ -16,15 +17,17 @@ namespace selvane {
 std::string csv_substitute(std::string_view fragment, char sep);
 
 // The header: the time stamp, then ",[ADR]" and the CSV unit text of every
-// node, each node's last reading converted again. No line end.
+// node as its type and coefficients name the columns. No line end.
 std::string csv_header_line(const date_time& stamp, char sep);
 
-// A data line: the time stamp, then every node's values in their CSV format.
-// A node whose flag in fresh is false was not converted in this cycle and
-// gets empty columns, as many as its type has values; a node of a type
-// without values gets the one empty column its address heads in the header.
-// Every node's values are marked as shown afterwards (n_values 0). No line end.
-std::string csv_data_line(const date_time& stamp, char sep, const std::vector<bool>& fresh);
+// A data line: the time stamp, then every node's values from the cycle's
+// readings in their CSV format, as they were converted (a value the sensor
+// could not measure keeps the number the conversion gives it). A node the
+// cycle has no answer from gets empty columns, as many as its type has
+// values; a node of a type without values gets the one empty column its
+// address heads in the header. No line end.
+std::string csv_data_line(const date_time& stamp, char sep,
+                          const std::vector<NodeReading>& readings);
 
 // Appends text and a CR LF to the file, on a line of its own; reports
 // "Can't open '%s'" and returns false when that fails, also when the data did

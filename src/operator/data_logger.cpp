@@ -1,14 +1,13 @@
 #include "operator/data_logger.h"
 
 #include "diag/report.h"
-#include "engine/node_table.h"
 #include "operator/csv_log.h"
 #include "operator/lenient_number.h"
-#include "operator/measure_nodes.h"
+#include "operator/measure_cycle.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <vector>
+#include <utility>
 
 namespace selvane {
 
@@ -38,14 +37,6 @@ LoggerTick DataLogger::tick(const date_time& now) {
 
 namespace {
 
-// Which nodes the measurement converted: the cycle starts with no values
-// anywhere, so a node with values afterwards got them now.
-std::vector<bool> converted_nodes() {
-    std::vector<bool> fresh(static_cast<size_t>(bk_bustarn.anz_knoten));
-    for (int i = 0; i < bk_bustarn.anz_knoten; ++i) fresh[i] = bk_bustarn.knoten[i].n_values > 0;
-    return fresh;
-}
-
 bool append_header(const std::string& path, char sep, Clock& time_source) {
     date_time now;
     get_date_time(now, time_source);
@@ -57,20 +48,15 @@ bool append_header(const std::string& path, char sep, Clock& time_source) {
 LogCycle DataLogger::run_cycle(JobRunner& runner, const std::string& path, char sep,
                                const date_time& stamp, const std::function<void()>& after_measure) {
     running_ = true;
-    for (int i = 0; i < bk_bustarn.anz_knoten; ++i) bk_bustarn.knoten[i].n_values = 0;
-    const int result = MeasureNodes(runner, -1);
-    const std::vector<bool> fresh = converted_nodes();
+    MeasureCycle cycle = measure_cycle(runner, -1);
     if (after_measure) after_measure();
     const CsvFile file = csv_log_file(path);
     bool written =
         file == CsvFile::Log ||
         (file == CsvFile::New && append_header(path, sep, time_source ? *time_source : clock()));
-    // The line is built even when the header failed: building it marks the
-    // values as shown, as every cycle must.
-    const std::string line = csv_data_line(stamp, sep, fresh);
-    written = written && csv_append_line(path, line);
+    written = written && csv_append_line(path, csv_data_line(stamp, sep, cycle.readings));
     running_ = false;
-    return {result, written};
+    return {cycle.result, written, std::move(cycle.readings)};
 }
 
 bool write_csv_header(const std::string& path, char sep, Clock& time_source) {

@@ -5,6 +5,7 @@
 // the logging cycle that measures all nodes and appends one CSV line.
 
 #include "engine/job_runner.h"
+#include "engine/node_reading.h"
 #include "operator/csv_log.h"
 #include "operator/date_time.h"
 
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace selvane {
 
@@ -28,11 +30,12 @@ constexpr int LOGGER_TICK_MS = 500;
 // nothing when it lies outside 5..86400 seconds.
 std::optional<int> logger_interval(std::string_view text);
 
-// What one logging cycle did: the measurement's result, and whether its line
-// (and the header of a new file) reached the file.
+// What one logging cycle did: the measurement's result and readings, and
+// whether its line (and the header of a new file) reached the file.
 struct LogCycle {
     int result;
     bool written;
+    std::vector<NodeReading> readings;
 };
 
 struct LoggerTick {
@@ -52,7 +55,8 @@ class DataLogger {
     // file is new; a file that is not one of the logger's is refused (see
     // csv_log_file) and left as it is. stamp is the time of the tick.
     // after_measure runs between the measurement and the writing (the window
-    // redraws its node list there).
+    // redraws its node list there); the cycle's readings come back with the
+    // result for every other use.
     LogCycle run_cycle(JobRunner& runner, const std::string& path, char sep, const date_time& stamp,
                        const std::function<void()>& after_measure = {});
 

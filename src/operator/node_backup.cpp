@@ -154,7 +154,8 @@ NodeBackup backup_from_table(const std::string& adapter, const std::string& time
         const NodeRecord& r = bk_bustarn.knoten[i];
         const int count = sensor_types[r.typ_index].coeff_count;
         backup.nodes.push_back({r.adr, r.typ, r.user_pos, r.user_descr,
-                                std::vector<uint8_t>(r.coeff, r.coeff + count)});
+                                std::vector<uint8_t>(r.coeff, r.coeff + count),
+                                node_reading(r, i)});
     }
     return backup;
 }
@@ -163,7 +164,7 @@ std::string backup_to_text(const NodeBackup& backup) {
     ordered_json nodes = ordered_json::array();
     for (const BackupNode& n : backup.nodes) {
         const int row = find_type_index(n.typ);
-        nodes.push_back({
+        ordered_json node = {
             {"adr", adr_hex(n.adr)},
             {"type", n.typ},
             {"type_name", row ? ordered_json(sensor_types[row].name) : ordered_json()},
@@ -172,7 +173,12 @@ std::string backup_to_text(const NodeBackup& backup) {
             {"descr_cp1252",
              hex_bytes(reinterpret_cast<const uint8_t*>(n.descr.data()), n.descr.size())},
             {"coeff", hex_bytes(n.coeff.data(), n.coeff.size())},
-        });
+        };
+        if (n.reading) {
+            const ordered_json reading = reading_json(*n.reading);
+            for (const auto& [key, value] : reading.items()) node[key] = value;
+        }
+        nodes.push_back(node);
     }
     ordered_json j = {{"format", BACKUP_FORMAT},
                       {"version", BACKUP_VERSION},

@@ -4,6 +4,7 @@
 // coefficient bytes, saved to be put back onto the same nodes or onto a
 // replacement. A JSON file, checked completely before anything of it is used.
 
+#include "engine/node_reading.h"
 #include "engine/node_table.h"
 
 #include <cstdint>
@@ -24,6 +25,9 @@ struct BackupNode {
     int pos = 0;
     std::string descr;          // Windows-1252, at most 16 characters
     std::vector<uint8_t> coeff; // as many as the type keeps
+    // The node's last reading when the backup was taken, written for the
+    // record and never read back.
+    std::optional<NodeReading> reading = std::nullopt;
 };
 
 struct NodeBackup {

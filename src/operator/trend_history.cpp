@@ -2,6 +2,7 @@
 
 #include "engine/conversion/convert_measurement.h"
 #include "engine/node_table.h"
+#include "engine/sensor_types.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,25 +15,6 @@ namespace {
 
 constexpr float MISSING = std::numeric_limits<float>::quiet_NaN();
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
-
-// The column names of a CSV unit text such as ":oC,rH" or ":mBar, oC".
-std::vector<std::string> csv_columns(std::string_view unit_text) {
-    if (!unit_text.empty() && unit_text.front() == ':') unit_text.remove_prefix(1);
-    std::vector<std::string> names;
-    while (true) {
-        const size_t comma = unit_text.find(',');
-        names.emplace_back(trim(unit_text.substr(0, comma)));
-        if (comma == std::string_view::npos) break;
-        unit_text.remove_prefix(comma + 1);
-    }
-    return names;
-}
-
 std::string node_label(const NodeRecord& n) {
     char text[BK_DESCR_LEN + 16];
     std::snprintf(text, sizeof text, "[%04X]", static_cast<unsigned>(n.adr));
@@ -43,33 +25,30 @@ std::string node_label(const NodeRecord& n) {
 
 } // namespace
 
-std::string trend_unit(std::string_view column) {
-    static const std::pair<std::string_view, const char*> units[] = {
-        {"oC", "\u00b0C"}, {"oC_HK", "\u00b0C"}, {"rH", "%rH"},
-        {"Bar", "bar"},    {"mBar", "mbar"},     {"kg", "kg"},
-    };
-    for (const auto& [name, unit] : units)
-        if (column == name) return unit;
-    return "counts";
+std::string trend_unit(const ValueUnit& unit) {
+    switch (unit.quantity) {
+    case Quantity::Count: return "counts";
+    case Quantity::Humidity: return "%rH";
+    default: return unit.symbol;
+    }
 }
 
-std::vector<TrendReading> trend_readings() {
+std::vector<TrendReading> trend_readings(const std::vector<NodeReading>& cycle) {
     std::vector<TrendReading> readings;
     for (int i = 0; i < bk_bustarn.anz_knoten; ++i) {
-        NodeRecord& n = bk_bustarn.knoten[i];
-        const NodeRecord before = n;
-        const bool measured = n.n_values > 0;
-        // The CSV texts name the columns exactly as the log's header does.
-        convert_measurement(i, CONV_CSV_TEXTS);
-        const int count = n.n_values;
-        const std::vector<std::string> columns = csv_columns(n.unit_text);
-        n = before;
+        const NodeRecord& n = bk_bustarn.knoten[i];
+        const NodeReading* answer = nullptr;
+        for (const NodeReading& r : cycle)
+            if (r.index == i && !r.stale && r.reading.forms) answer = &r;
+        const ReadingForms& forms = answer ? *answer->reading.forms : reading_forms(n.typ, n.coeff);
+        const int count = forms.n_values;
         if (count < 1 || count > BK_MAX_VALUES) continue;
         for (int c = 0; c < count; ++c) {
-            const std::string column = static_cast<size_t>(c) < columns.size() ? columns[c] : "";
-            TrendReading r{n.adr, c, node_label(n), trend_unit(column), 0.0};
+            const std::string column = forms.units[c].name;
+            TrendReading r{n.adr, c, node_label(n), trend_unit(forms.units[c]), std::nan("")};
             if (count > 1) r.label += " " + column;
-            r.value = measured ? static_cast<double>(n.value[c]) : std::nan("");
+            if (answer && answer->reading.error[c] == ValueError::None)
+                r.value = static_cast<double>(answer->reading.value[c]);
             readings.push_back(std::move(r));
         }
     }

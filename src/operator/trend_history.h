@@ -4,6 +4,7 @@
 // grouped into plots by unit, the last hours in rings of fixed size so that
 // a logger left running for days uses no more memory than after one window.
 
+#include "engine/node_reading.h"
 #include "operator/data_logger.h"
 
 #include <chrono>
@@ -23,18 +24,18 @@ struct TrendReading {
     int column;        // the value's place among the node's values
     std::string label; // "[ADR] descr", plus the column's name when the node has several
     std::string unit;  // the plot it belongs to, UTF-8
-    double value;      // NaN: not measured in this cycle
+    double value;      // NaN: no value in this cycle
 };
 
-// The plot a CSV column belongs to: "°C", "%rH", "bar", "mbar", "kg", and
-// "counts" for the raw and counted values.
-std::string trend_unit(std::string_view column);
+// The plot a value belongs to: its unit symbol ("°C", "bar", "mbar", "m/s"),
+// "%rH" for humidity, and "counts" for raw and counted values.
+std::string trend_unit(const ValueUnit& unit);
 
-// Every value of every node of a known type, taken from the node table right
-// after a logging cycle's measurement and before its line is written: a node
-// that the measurement did not convert (no values now) reads NaN. The table
-// is left as it was.
-std::vector<TrendReading> trend_readings();
+// Every value of every node of a type with values, from a logging cycle's
+// readings: a value the sensor could not measure, and every value of a node
+// the cycle got no answer from, reads NaN, so the plot leaves a gap. The
+// labels come from the node table.
+std::vector<TrendReading> trend_readings(const std::vector<NodeReading>& cycle);
 
 struct TrendPoint {
     int64_t time_ms; // since 1970-01-01 00:00:00 UTC

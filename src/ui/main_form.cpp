@@ -8,6 +8,7 @@
 #include "operator/node_line.h"
 #include "operator/settings.h"
 #include "ui/list_style.h"
+#include "ui/node_list_delegate.h"
 #include "ui/text_codec.h"
 #include "ui/ui_timing.h"
 #include "ui/window_placement.h"
@@ -184,6 +185,7 @@ QWidget* TMain::build_lists() {
     // Node lines differ in length: with uniform sizes the first line would set
     // the scroll range and longer ones would be cut off.
     ListBoxNodes->setUniformItemSizes(false);
+    ListBoxNodes->setItemDelegate(new NodeListDelegate(ListBoxNodes));
     LabelTerminal = new QLabel("Terminal", right);
     LabelTerminal->setObjectName("LabelTerminal");
     ListBoxTerminal =
@@ -286,11 +288,14 @@ void TMain::ShowNodeList(int how) {
     if (how == 2 && ListBoxNodes->count() != n) how = 1; // never reached by the operator
     if (how != 2) ListBoxNodes->clear();
     for (int i = 0; i < n && how != 0; ++i) {
-        QString line = from_cp1252(node_list_line(bk_bustarn.knoten[i]));
-        if (how == 1)
-            ListBoxNodes->addItem(line);
-        else
-            ListBoxNodes->item(i)->setText(line);
+        const NodeListLine line = node_list_entry(bk_bustarn.knoten[i]);
+        QVariantList errors;
+        for (const TextSpan& span : line.errors)
+            errors.append(QPoint(static_cast<int>(span.begin), static_cast<int>(span.length)));
+        if (how == 1) ListBoxNodes->addItem(QString());
+        QListWidgetItem* item = ListBoxNodes->item(i);
+        item->setText(from_cp1252(line.text));
+        item->setData(ERROR_SPANS_ROLE, errors);
     }
 }
 

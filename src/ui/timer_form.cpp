@@ -183,14 +183,11 @@ void TTimerForm::TimerLoggerTimer() {
     if (!t.due) return;
     // The progress dialog runs modally in here while this timer keeps
     // ticking; tick() holds back the next due second until the cycle ended.
-    std::vector<TrendReading> readings;
-    logger.run_cycle(jobs_, file_name(), op_settings.csv_sep, now, [&] {
-        readings = trend_readings(); // before the line marks the values as shown
-        if (show_node_list_) show_node_list_();
-    });
+    const LogCycle cycle =
+        logger.run_cycle(jobs_, file_name(), op_settings.csv_sep, now, show_node_list_);
     trend_->add_cycle(
         std::chrono::duration_cast<std::chrono::milliseconds>(wall.time_since_epoch()).count(),
-        readings);
+        trend_readings(cycle.readings));
 }
 
 void TTimerForm::ButtonFileClick() {

@@ -200,7 +200,7 @@ TEST_F(CliTest, WriteSysMovesTheNodeAndResortsTheTable) {
                          "Measure 1 Sensors (200 msec)\n"),
               std::string::npos);
     EXPECT_NE(
-        r.out.find("[0010] HYDRIX_NODE SHT 44.3134,0.00 oC,rH\n[0042] (Type: ??\?)\nnodes: 2\n"),
+        r.out.find("[0010] HYDRIX_NODE SHT 44.3134,Error oC,rH\n[0042] (Type: ??\?)\nnodes: 2\n"),
         std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("Found Type 1024 (.dec)\nread-type 0010: 2\n"), std::string::npos);

@@ -68,7 +68,7 @@ TEST_F(CliJsonTest, EveryCommandPrintsTheDocumentedKeys) {
     const std::string text = readme();
     const auto documented = documented_commands(text);
     const Keys node_keys = documented_node_keys(text);
-    ASSERT_EQ(node_keys.size(), 7u);
+    ASSERT_EQ(node_keys.size(), 10u);
 
     const std::string f = path("f");
     auto r = run({"--format",

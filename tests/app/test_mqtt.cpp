@@ -74,7 +74,7 @@ TEST_F(MqttTest, MeasurePublishesEveryReadingWithItsStatus) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : payload.items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"time", "adr", "type_name", "pos", "descr", "values",
-                                              "unit"}));
+                                              "unit", "units", "errors", "stale"}));
     EXPECT_TRUE(std::regex_match(payload["time"].get<std::string>(),
                                  std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")))
         << payload["time"];
@@ -83,12 +83,49 @@ TEST_F(MqttTest, MeasurePublishesEveryReadingWithItsStatus) {
     EXPECT_EQ(payload["descr"], "Tank");
     EXPECT_EQ(payload["values"], nlohmann::json::parse("[9.631355]"));
     EXPECT_EQ(payload["unit"], "oC");
+    EXPECT_EQ(payload["units"],
+              nlohmann::json::parse(R"([{"quantity": "temperature", "symbol": "\u00b0C"}])"));
+    EXPECT_EQ(payload["errors"], nlohmann::json::array());
+    EXPECT_TRUE(payload["stale"].is_null());
 
     // A later subscriber is told the retained status.
     MqttSubscriber late(broker.port(), "plant/line1/status");
     ASSERT_TRUE(late.wait_for(has("plant/line1/status")));
     EXPECT_EQ(late.messages()[0].payload, "offline");
     EXPECT_TRUE(late.messages()[0].retain);
+}
+
+// A humidity node whose humidity word reads FFFF gives null for it, named in
+// errors; a node that stops answering is published with null values, its
+// last values under stale.
+TEST_F(MqttTest, SensorErrorsAndSilentNodesArePublishedAsNull) {
+    // 1234 answers the telegrams of the first "measure all", then falls silent.
+    write("bus.json", R"({"nodes": [
+        {"adr": "1234", "type": "0100", "pos": 3, "descr": "Tank", "raw": "D0 84", "silent_after": 12},
+        {"adr": "0788", "type": "0400", "pos": 4, "descr": "Office", "raw": "90 65 FF FF"}]})");
+    MqttSubscriber sub(broker.port(), "p/#");
+    ASSERT_TRUE(sub.subscribed());
+    auto r =
+        run({"--mqtt", broker.url("p"), "-e", "scan", "-e", "measure all", "-e", "measure all"});
+    ASSERT_EQ(r.status, cli::EXIT_COMMAND_FAILED) << r.err << r.out;
+    ASSERT_TRUE(sub.wait_for(has("p/status", "offline")));
+    std::vector<nlohmann::json> humid, temp;
+    for (const MqttMessage& m : sub.messages()) {
+        if (m.topic == "p/0788") humid.push_back(nlohmann::json::parse(m.payload));
+        if (m.topic == "p/1234") temp.push_back(nlohmann::json::parse(m.payload));
+    }
+    ASSERT_EQ(humid.size(), 2u);
+    ASSERT_EQ(temp.size(), 2u);
+    EXPECT_EQ(humid[1]["values"], nlohmann::json::parse("[22.86315, null]"));
+    EXPECT_EQ(humid[1]["errors"],
+              nlohmann::json::parse(R"([{"value": 1, "name": "rH", "error": "sensor"}])"));
+    EXPECT_EQ(humid[1]["units"][1],
+              nlohmann::json::parse(R"({"quantity": "humidity", "symbol": "%"})"));
+    EXPECT_EQ(temp[1]["values"], nlohmann::json::parse("[null]"));
+    EXPECT_EQ(temp[1]["errors"],
+              nlohmann::json::parse(R"([{"value": 0, "name": "oC", "error": "no answer"}])"));
+    EXPECT_EQ(temp[1]["stale"]["values"], nlohmann::json::parse("[9.631355]"));
+    EXPECT_TRUE(temp[1]["stale"]["time"].is_string());
 }
 
 TEST_F(MqttTest, MqttsConnectsWithTheGivenCa) {

@@ -1,10 +1,10 @@
 // Conversion of raw node readings into values, unit texts and terminal lines.
 // The expected numbers were worked out by hand from the types' formulas.
 
-#include "diag/term.h"
 #include "engine/conversion/convert_measurement.h"
 #include "engine/conversion/raw_decode.h"
 #include "engine/node_table.h"
+#include "engine/sensor_types.h"
 #include "support/test_support.h"
 
 #include <cmath>
@@ -18,51 +18,48 @@ using namespace selvane::test;
 namespace {
 
 constexpr int IDX = 5;
-// What value holds before a conversion, to see which entries it wrote.
-constexpr float UNTOUCHED = -12345.0f;
+// What a value of a conversion without values holds.
+constexpr float UNTOUCHED = 0.0f;
 
-class ConversionFixture : public VirtualTimeTest {
-  protected:
-    ConversionFixture() {
-        bk_bustarn_reset();
-        term_start();
-    }
-    ~ConversionFixture() override {
-        term_stop();
-        bk_bustarn_reset();
-    }
+// A node's bytes as a measurement leaves them: the conversion goes by the
+// type code alone.
+struct NodeBytes {
+    uint8_t coeff[BK_MAX_COEFF] = {};
+    uint8_t raw[BK_RAW_LEN] = {};
+    int coeff_count = 0;
 
-    // A node as a measurement leaves it. typ_index stays 0 (unknown row):
-    // the conversion goes by the type code alone.
-    NodeRecord& node(int typ, const char* coeff, const char* raw, int adr = 0x0457) {
-        NodeRecord& n = bk_bustarn.knoten[IDX];
-        n.adr = adr;
-        n.typ = typ;
-        std::vector<uint8_t> c = hex_bytes(coeff), r = hex_bytes(raw);
-        std::copy(c.begin(), c.end(), n.coeff);
-        n.coeff_rd_flag = static_cast<int32_t>(c.size());
-        std::copy(r.begin(), r.end(), n.raw);
-        for (float& v : n.value) v = UNTOUCHED;
-        n.n_values = 99;
-        return n;
-    }
-
-    // Every complete line written so far; nothing may be left unfinished.
-    std::vector<std::string> lines() {
-        std::vector<std::string> out;
-        char buf[TERM_FORMAT_SIZE + 1];
-        while (term_has_line()) {
-            term_getline(buf, TERM_FORMAT_SIZE);
-            out.emplace_back(buf);
-        }
-        EXPECT_EQ(term_queue.term_rd, term_queue.term_wr) << "text without a line end";
-        return out;
+    NodeBytes(const char* c, const char* r) {
+        std::vector<uint8_t> cb = hex_bytes(c), rb = hex_bytes(r);
+        std::copy(cb.begin(), cb.end(), coeff);
+        std::copy(rb.begin(), rb.end(), raw);
+        coeff_count = static_cast<int>(cb.size());
     }
 };
 
-void expect_values(const NodeRecord& n, const std::vector<float>& expected) {
+Reading convert(int typ, const char* coeff, const char* raw, int adr = 0x0457,
+                int coeff_rd_flag = -1) {
+    const NodeBytes b(coeff, raw);
+    return convert_measurement(
+        {typ, adr, IDX, b.raw, b.coeff, coeff_rd_flag < 0 ? b.coeff_count : coeff_rd_flag});
+}
+
+// The reading's terminal lines; each must be complete.
+std::vector<std::string> lines(const Reading& r) {
+    std::vector<std::string> out;
+    std::string_view text = r.lines;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        EXPECT_NE(end, std::string_view::npos) << "text without a line end";
+        out.emplace_back(text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return out;
+}
+
+void expect_values(const Reading& r, const std::vector<float>& expected) {
     for (size_t k = 0; k < expected.size(); ++k) {
-        float e = expected[k], v = n.value[k];
+        float e = expected[k], v = r.value[k];
         if (std::isinf(e))
             EXPECT_EQ(v, e) << "value " << k;
         else
@@ -81,6 +78,8 @@ struct TypeCase {
     const char* unit;
     const char* fmt;
     std::vector<std::string> lines;
+    // Values the sensor could not measure; the rest have no error.
+    std::vector<ValueError> errors = {};
 };
 
 void PrintTo(const TypeCase& c, std::ostream* os) {
@@ -127,7 +126,8 @@ const TypeCase type_cases[] = {
      {9.631355f, -99.0f},
      "oC,oC_HK",
      ",%.04f,%.04f",
-     {"No.5: Raw:34000 -> 9.6314 (T_int RAW: -1 -> -99.0000 \260C)  oC,oC_HK"}},
+     {"No.5: Raw:34000 -> 9.6314 (T_int RAW: -1 -> -99.0000 \260C)  oC,oC_HK"},
+     {ValueError::None, ValueError::Sensor}},
 
     {"LevelCalibrated",
      0x0200,
@@ -192,7 +192,8 @@ const TypeCase type_cases[] = {
      {0.0f, 51.2205f},
      "oC,rH",
      "%.04f,%.02f",
-     {"No.5: Raw:65532,30000 -> 0.0000,51.22 oC,rH", "Error FFFC/7530!"}},
+     {"No.5: Raw:65532,30000 -> 0.0000,51.22 oC,rH", "Error FFFC/7530!"},
+     {ValueError::Sensor}},
     {"HumidityHumidityError",
      0x0400,
      1,
@@ -202,7 +203,8 @@ const TypeCase type_cases[] = {
      {22.86315f, 0.0f},
      "oC,rH",
      "%.04f,%.02f",
-     {"No.5: Raw:26000,65535 -> 22.8631,0.00 oC,rH", "Error 6590/FFFF!"}},
+     {"No.5: Raw:26000,65535 -> 22.8631,0.00 oC,rH", "Error 6590/FFFF!"},
+     {ValueError::None, ValueError::Sensor}},
 
     {"MultiCounter",
      0x0500,
@@ -255,7 +257,8 @@ const TypeCase type_cases[] = {
      {-999.0f, 11.3f},
      "Bar, oC",
      "%.5f, %.2f",
-     {"No.5: Raw:-1,20000 (Typ:1, Pmin/Pmax:0.00/10.00 bar)"}},
+     {"No.5: Raw:-1,20000 (Typ:1, Pmin/Pmax:0.00/10.00 bar)"},
+     {ValueError::Sensor}},
     {"Cell24WithOffset",
      0x0700,
      1,
@@ -275,7 +278,8 @@ const TypeCase type_cases[] = {
      {-999.5f, -1.0f},
      "Bar, oC",
      "%.5f, %.2f",
-     {"No.5: Raw:-1,-4096 (Typ:18, Pmin/Pmax:0.00/10.00 bar)"}},
+     {"No.5: Raw:-1,-4096 (Typ:18, Pmin/Pmax:0.00/10.00 bar)"},
+     {ValueError::Sensor}},
     {"Cell24OffsetNotSet",
      0x0700,
      1,
@@ -295,7 +299,8 @@ const TypeCase type_cases[] = {
      {-1, 20000},
      "Bar, oC",
      "%.5f, %.2f",
-     {"*** WARNING: Invalid Koeffs ****", "No.5: Raw:-1,20000 (Typ:0, Pmin/Pmax:0.00/0.00 bar)"}},
+     {"*** WARNING: Invalid Koeffs ****", "No.5: Raw:-1,20000 (Typ:0, Pmin/Pmax:0.00/0.00 bar)"},
+     {ValueError::Sensor}},
 
     {"Wind",
      0x0800,
@@ -338,7 +343,8 @@ const TypeCase type_cases[] = {
      {-99.0f},
      "oC",
      "%.04f",
-     {"No.5: Raw:0x932ec5 -> -99.00000000 oC"}},
+     {"No.5: Raw:0x932ec5 -> -99.00000000 oC"},
+     {ValueError::NotCalibrated}},
     // X0 0.5 and X1 2 apply to the error value too.
     {"DigitalInvalidReading",
      0x0900,
@@ -349,7 +355,8 @@ const TypeCase type_cases[] = {
      {-195.0f},
      "oC",
      "%.04f",
-     {"No.5: Raw:0x1932ec5 -> -195.00000000 oC"}},
+     {"No.5: Raw:0x1932ec5 -> -195.00000000 oC"},
+     {ValueError::Sensor}},
 
     {"OmnixPt100",
      0x0A00,
@@ -413,7 +420,8 @@ const TypeCase type_cases[] = {
      {-99.0f, 22.0f},
      "oC, oC_HK",
      "%.08f, %.02f",
-     {"No.5: Raw:1000,720896 Cnt, Cnt"}},
+     {"No.5: Raw:1000,720896 Cnt, Cnt"},
+     {ValueError::OutOfRange}},
     // Erased X0 and X1 (1.0e30 each) throw the value out of the float range.
     {"Pt100Erased",
      0x0B00,
@@ -482,26 +490,25 @@ const TypeCase type_cases[] = {
     {"TypeNotRead", -1, 1, "", "12 34", 0, {UNTOUCHED}, "(??\?)", "(Unknown Sensor Type)", {}},
 };
 
-class ConversionByType : public ConversionFixture,
-                         public ::testing::WithParamInterface<TypeCase> {};
+class ConversionByType : public ::testing::TestWithParam<TypeCase> {};
 
-TEST_P(ConversionByType, TerminalModeGivesValuesTextsAndLines) {
+TEST_P(ConversionByType, GivesValuesTextsErrorMarksAndLines) {
     const TypeCase& c = GetParam();
-    NodeRecord& n = node(c.typ, c.coeff, c.raw, c.adr);
-    convert_measurement(IDX, CONV_TERMINAL);
-    EXPECT_EQ(n.n_values, c.n_values);
-    expect_values(n, c.values);
-    EXPECT_STREQ(n.unit_text, c.unit);
-    EXPECT_STREQ(n.value_fmt, c.fmt);
-    EXPECT_EQ(lines(), c.lines);
+    const Reading r = convert(c.typ, c.coeff, c.raw, c.adr);
+    EXPECT_EQ(r.n_values, c.n_values);
+    expect_values(r, c.values);
+    EXPECT_STREQ(r.unit_text(), c.unit);
+    EXPECT_STREQ(r.value_fmt(), c.fmt);
+    EXPECT_EQ(lines(r), c.lines);
+    std::vector<ValueError> errors = c.errors;
+    errors.resize(BK_MAX_VALUES, ValueError::None);
+    EXPECT_EQ(std::vector<ValueError>(r.error, r.error + BK_MAX_VALUES), errors);
 }
 
 INSTANTIATE_TEST_SUITE_P(Conversion, ConversionByType, ::testing::ValuesIn(type_cases),
                          [](const auto& test) { return std::string(test.param.name); });
 
-class ConversionTest : public ConversionFixture {};
-
-TEST_F(ConversionTest, CellSpansPminToPmaxOverTheMiddleHalfOfItsCounts) {
+TEST(ConversionTest, CellSpansPminToPmaxOverTheMiddleHalfOfItsCounts) {
     // Pmin -1, Pmax 3 bar.
     const char* coeff = "BF 80 00 00 40 40 00 00 00 01 FF FF FF FF B3 A5";
     const struct {
@@ -510,141 +517,124 @@ TEST_F(ConversionTest, CellSpansPminToPmaxOverTheMiddleHalfOfItsCounts) {
     } points[] = {{"00 40 00 00 20 4E 00 00", -1.0f},
                   {"00 80 00 00 20 4E 00 00", 1.0f},
                   {"00 C0 00 00 20 4E 00 00", 3.0f}};
-    for (const auto& pt : points) {
-        node(0x0700, coeff, pt.raw);
-        convert_measurement(IDX, CONV_TERMINAL);
-        EXPECT_FLOAT_EQ(bk_bustarn.knoten[IDX].value[0], pt.bar) << pt.raw;
-    }
-    node(0x0700, CELL_0_10, "00 C0 00 00 20 4E 00 00");
-    convert_measurement(IDX, CONV_TERMINAL);
-    EXPECT_FLOAT_EQ(bk_bustarn.knoten[IDX].value[0], 10.0f);
+    for (const auto& pt : points) EXPECT_FLOAT_EQ(convert(0x0700, coeff, pt.raw).value[0], pt.bar);
+    EXPECT_FLOAT_EQ(convert(0x0700, CELL_0_10, "00 C0 00 00 20 4E 00 00").value[0], 10.0f);
 }
 
-struct CsvCase {
+struct FormsCase {
     int typ;
     const char* coeff;
-    const char* raw;
     int n_values;
-    float value0;
     const char* unit;
     const char* fmt;
+    // Quantity and symbol of each value.
+    std::vector<std::string> units;
 };
 
-TEST_F(ConversionTest, CsvHeaderModeGivesCsvFormsAndValuesWithoutLines) {
-    const CsvCase cases[] = {
-        {0x0100, "00 00", "D0 84", 1, 9.631355f, ":oC", ",%.04f"},
-        {0x0101, "00 00 00 00", "D0 84 40 9C 00 00 00 00", 2, 9.631355f, ":oC,oC_HK",
-         ",%.04f,%.04f"},
-        {0x0200, LEVEL_CAL, "78 14 C0 6F 07 00 09 3D", 2, 12.4f, ":oC,Bar", ",%.04f,%f"},
-        {0x0200, "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00", "78 14 C0 6F 07 00 09 3D", 3,
-         5240, ":T,P_p,P_i", ",%.0f,%.0f,%.0f"},
-        {0x0300, "", "D2 04", 1, 1234, ":Cnt", ",%.0f"},
-        {0x0400, "", "90 65 30 75", 2, 22.86315f, ":oC,rH", ",%.04f,%.02f"},
-        {0x0500, "", "FE FF FF FF 34 A2 03 01", 4, -2, ":Cnt32,Delta,K-Cnt,Pin",
-         ",%.0f, %.0f, %.0f, %.0f"},
-        {0x0600, BARO, "A4 A7 62 00 44 41 7B 00", 2, 1100.0296f, ":mBar, oC", ",%.3f, %.2f"},
-        {0x0700, CELL_0_10, "00 80 00 00 20 4E 00 00", 2, 5.0f, ":Bar, oC", ",%.5f, %.2f"},
-        {0x0800, "", "09 01 22 00 0C 00 3A 00", 4, 265, ":Dir,AvSpeed,MinSpeed,MaySpeed",
-         ",%.0f, %.0f, %.0f, %.0f"},
-        {0x0900, "1E 6F 5E 61 B0 8C 17 80 4D 9F B4 A6 01 FF FF FF FF FF FF FF FF", "00 90 FF FF", 1,
-         12.626733f, ":oC", ",%.08f"},
-        {0x0A00, "02 00 00 00 00 3F 80 00 00", "D2 04 00 00 00 80 0F 00", 2, 1234,
-         ":mV(A0/GND), oC_HK", ",%.04f, %.04f"},
-        {0x0A00, "07 00 00 00 00 3F 80 00 00", "D2 04 00 00 00 80 0F 00", 2, 1234,
-         ":nn (not init), oC_HK", ",%.04f, %.04f"},
-        {0x0B00, "08 00 00 00 00 3F 80 00 00", "9B 97 2F 00 00 00 0B 00", 2, -17.979961f,
-         ":oC, oC_HK", ",%.04f, %.02f"},
-        {10000, "01", "A2 08 C8 3E 17 D0 FE 3F", 2, 2210, ":oC,kg", ",%.04f,%f"},
-        {10000, "00", "A2 08 C8 3E 17 D0 FE 3F", 3, 2210, ":T,P_x,P_ref", ",%.0f,%.0f,%.0f"},
-        {0xFFFF, "", "", 0, UNTOUCHED, "(??\?)", "(Unknown Sensor Type)"},
+std::vector<std::string> units_of(const ReadingForms& f) {
+    std::vector<std::string> out;
+    for (int k = 0; k < f.n_values; ++k)
+        out.push_back(std::string(quantity_name(f.units[k].quantity)) + " " + f.units[k].symbol);
+    return out;
+}
+
+// The column names of a CSV unit text such as ":mBar, oC", joined by ','.
+std::string csv_columns(std::string_view text) {
+    if (!text.empty() && text.front() == ':') text.remove_prefix(1);
+    std::string out;
+    bool start = true;
+    for (char ch : text) {
+        if (ch == ' ' && start) continue;
+        start = ch == ',';
+        out += ch;
+    }
+    return out;
+}
+
+// The forms follow the type and its coefficients alone: the CSV header
+// names its columns with them before anything was measured. Every value
+// says what it measures; values that are counts under a unit's name (no
+// valid coefficients) are counts.
+TEST(ConversionTest, FormsNameEveryValueWithItsQuantity) {
+    const std::string C = "temperature \u00b0C", N = "count ";
+    const FormsCase cases[] = {
+        {0x0100, "00 00", 1, ":oC", ",%.04f", {C}},
+        {0x0101, "00 00 00 00", 2, ":oC,oC_HK", ",%.04f,%.04f", {C, C}},
+        {0x0200, LEVEL_CAL, 2, ":oC,Bar", ",%.04f,%f", {C, "pressure bar"}},
+        {0x0200,
+         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+         3,
+         ":T,P_p,P_i",
+         ",%.0f,%.0f,%.0f",
+         {N, N, N}},
+        {0x0300, "", 1, ":Cnt", ",%.0f", {N}},
+        {0x0400, "", 2, ":oC,rH", ",%.04f,%.02f", {C, "humidity %"}},
+        {0x0500, "", 4, ":Cnt32,Delta,K-Cnt,Pin", ",%.0f, %.0f, %.0f, %.0f", {N, N, N, N}},
+        {0x0600, BARO, 2, ":mBar, oC", ",%.3f, %.2f", {"pressure mbar", C}},
+        {0x0600, BARO_BAD_MARKER, 2, ":mBar, oC", ",%.3f, %.2f", {N, N}},
+        {0x0700, CELL_0_10, 2, ":Bar, oC", ",%.5f, %.2f", {"pressure bar", C}},
+        {0x0700, CELL_18, 2, ":Bar, oC", ",%.5f, %.2f", {"pressure bar", C}},
+        {0x0700,
+         "00 00 00 00 41 20 00 00 00 01 FF FF FF FF 00 00",
+         2,
+         ":Bar, oC",
+         ",%.5f, %.2f",
+         {N, N}},
+        {0x0800,
+         "",
+         4,
+         ":Dir,AvSpeed,MinSpeed,MaySpeed",
+         ",%.0f, %.0f, %.0f, %.0f",
+         {"wind_direction \u00b0", "wind_speed m/s", "wind_speed m/s", "wind_speed m/s"}},
+        {0x0900,
+         "1E 6F 5E 61 B0 8C 17 80 4D 9F B4 A6 01 FF FF FF FF FF FF FF FF",
+         1,
+         ":oC",
+         ",%.08f",
+         {C}},
+        {0x0A00, "01 00 00 00 00 3F 80 00 00", 2, ":oC, oC_HK", ",%.08f, %.08f", {C, C}},
+        {0x0A00,
+         "02 00 00 00 00 3F 80 00 00",
+         2,
+         ":mV(A0/GND), oC_HK",
+         ",%.04f, %.04f",
+         {"voltage mV", C}},
+        {0x0A00,
+         "04 00 00 00 00 3F 80 00 00",
+         2,
+         ":mA(A2/GND), oC_HK",
+         ",%.04f, %.04f",
+         {"current mA", C}},
+        {0x0A00, "07 00 00 00 00 3F 80 00 00", 2, ":nn (not init), oC_HK", ",%.04f, %.04f", {N, C}},
+        {0x0B00, "08 00 00 00 00 3F 80 00 00", 2, ":oC, oC_HK", ",%.04f, %.02f", {C, C}},
+        // The load cell is not scaled yet: its values are counts whatever the labels say.
+        {10000, "01", 2, ":oC,kg", ",%.04f,%f", {N, N}},
+        {10000, "00", 3, ":T,P_x,P_ref", ",%.0f,%.0f,%.0f", {N, N, N}},
+        {0xFFFF, "", 0, "(??\?)", "(Unknown Sensor Type)", {}},
+        {0x1234, "", 0, "(??\?)", "(Unknown Sensor Type)", {}},
     };
-    for (const CsvCase& c : cases) {
+    for (const FormsCase& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.typ << " " << c.coeff);
-        NodeRecord& n = node(c.typ, c.coeff, c.raw);
-        convert_measurement(IDX, CONV_CSV_HEADER);
-        EXPECT_EQ(n.n_values, c.n_values);
-        expect_values(n, {c.value0});
-        EXPECT_STREQ(n.unit_text, c.unit);
-        EXPECT_STREQ(n.value_fmt, c.fmt);
-        EXPECT_EQ(lines(), std::vector<std::string>{});
+        // Level coefficients not read completely: the forms need nothing more.
+        const NodeBytes b(c.coeff, "");
+        const ReadingForms& f = reading_forms(c.typ, b.coeff);
+        EXPECT_EQ(f.n_values, c.n_values);
+        EXPECT_STREQ(f.csv_unit, c.unit);
+        EXPECT_STREQ(f.csv_fmt, c.fmt);
+        EXPECT_EQ(units_of(f), c.units);
+        std::string names;
+        for (int k = 0; k < f.n_values; ++k) names += (k ? "," : "") + std::string(f.units[k].name);
+        if (f.n_values > 0) {
+            EXPECT_EQ(names, csv_columns(f.csv_unit));
+        }
     }
 }
 
-TEST_F(ConversionTest, CsvHeaderModeStillWarnsAboutInvalidPressureCoefficients) {
-    const std::vector<std::string> warning = {"*** WARNING: Invalid Koeffs ****"};
-    NodeRecord& baro = node(0x0600, BARO_BAD_MARKER, "A4 A7 62 00 44 41 7B 00");
-    convert_measurement(IDX, CONV_CSV_HEADER);
-    expect_values(baro, {6465444, 8077636});
-    EXPECT_EQ(lines(), warning);
-
-    NodeRecord& cell =
-        node(0x0700, "00 00 00 00 41 20 00 00 00 01 FF FF FF FF 00 00", "00 80 00 00 20 4E 00 00");
-    convert_measurement(IDX, CONV_CSV_HEADER);
-    expect_values(cell, {32768, 20000});
-    EXPECT_EQ(lines(), warning);
-}
-
-TEST_F(ConversionTest, TextsOnlyModesLeaveTheValuesAlone) {
-    // Never measured, coefficients not even read: only the texts are wanted,
-    // so neither the missing level coefficients nor bad markers matter.
-    NodeRecord& level = node(0x0200, LEVEL_CAL, "78 14 C0 6F 07 00 09 3D");
-    level.coeff_rd_flag = 0;
-    convert_measurement(IDX, CONV_CSV_TEXTS);
-    EXPECT_EQ(level.n_values, 2);
-    EXPECT_STREQ(level.unit_text, ":oC,Bar");
-    EXPECT_STREQ(level.value_fmt, ",%.04f,%f");
-    expect_values(level, {UNTOUCHED, UNTOUCHED, UNTOUCHED, UNTOUCHED});
-
-    NodeRecord& baro = node(0x0600, BARO_BAD_MARKER, "A4 A7 62 00 44 41 7B 00");
-    convert_measurement(IDX, CONV_CSV_TEXTS);
-    EXPECT_EQ(baro.n_values, 2);
-    EXPECT_STREQ(baro.unit_text, ":mBar, oC");
-    expect_values(baro, {UNTOUCHED, UNTOUCHED});
-
-    // The terminal forms alone.
-    NodeRecord& wind = node(0x0800, "", "09 01 22 00 0C 00 3A 00");
-    convert_measurement(IDX, CONV_TEXTS_ONLY);
-    EXPECT_EQ(wind.n_values, 4);
-    EXPECT_STREQ(wind.unit_text, "Dir,AvSpeed,MinSpeed,MaySpeed");
-    EXPECT_STREQ(wind.value_fmt, "%.0f, %.0f, %.0f, %.0f");
-    expect_values(wind, {UNTOUCHED});
-    EXPECT_EQ(lines(), std::vector<std::string>{});
-}
-
-TEST_F(ConversionTest, LoggerDataLineKeepsTheLastMeasuredValues) {
-    NodeRecord& n = node(0x0400, "", "90 65 30 75");
-    convert_measurement(IDX, CONV_TERMINAL);
-    lines();
-    n.raw[0] = 0x00; // a later reading that was not converted
-    n.n_values = 0;  // as the logger leaves it after writing the node
-    convert_measurement(IDX, CONV_CSV_TEXTS);
-    EXPECT_EQ(n.n_values, 2);
-    expect_values(n, {22.86315f, 51.2205f});
-    EXPECT_STREQ(n.value_fmt, ",%.04f,%.02f");
-}
-
-TEST_F(ConversionTest, LevelFormsFollowTheParIdInEveryMode) {
-    NodeRecord& n = node(0x0200, LEVEL_CAL, "78 14 C0 6F 07 00 09 3D");
-    n.coeff[0] = 2;
-    convert_measurement(IDX, CONV_CSV_TEXTS);
-    EXPECT_EQ(n.n_values, 3);
-    EXPECT_STREQ(n.unit_text, ":T,P_p,P_i");
-    // The illegal Par.-ID is a terminal note only.
-    convert_measurement(IDX, CONV_CSV_HEADER);
-    expect_values(n, {5240, 487360, 4000000});
-    EXPECT_EQ(lines(), std::vector<std::string>{});
-}
-
-using ConversionDeathTest = ConversionFixture;
-
-TEST_F(ConversionDeathTest, LevelWithoutCompleteCoefficientsEndsTheProgram) {
-    NodeRecord& n = node(0x0200, LEVEL_CAL, "78 14 C0 6F 07 00 09 3D");
-    n.coeff_rd_flag = 16;
-    EXPECT_DEATH(convert_measurement(IDX, CONV_TERMINAL),
-                 "bk_bustarn\\.knoten\\[idx\\]\\.coeff_rd_flag==17");
-    n.coeff_rd_flag = 0;
-    EXPECT_DEATH(convert_measurement(IDX, CONV_CSV_HEADER),
-                 "bk_bustarn\\.knoten\\[idx\\]\\.coeff_rd_flag==17");
+TEST(ConversionDeathTest, LevelWithoutCompleteCoefficientsEndsTheProgram) {
+    for (int flag : {16, 0}) {
+        EXPECT_DEATH(convert(0x0200, LEVEL_CAL, "78 14 C0 6F 07 00 09 3D", 0x0457, flag),
+                     "bk_bustarn\\.knoten\\[idx\\]\\.coeff_rd_flag==17");
+    }
 }
 
 TEST(DecodeTest, ReadsEachByteOrder) {

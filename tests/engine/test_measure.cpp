@@ -1,3 +1,4 @@
+#include "engine/node_reading.h"
 #include "support/engine_test.h"
 
 using namespace selvane;
@@ -52,24 +53,36 @@ TEST_F(MeasureTest, AllNodesAreTriggeredForTheSlowestTypeAndConverted) {
                                                "No.2: Raw:34000 -> 9.6314 oC", "OK"}));
     EXPECT_NEAR(pulse_ms(), 900, 1);
     EXPECT_EQ(measured_flag, 1);
-    EXPECT_EQ(knoten(1).n_values, 2);
+    EXPECT_EQ(knoten(1).reading.n_values, 2);
     EXPECT_EQ(std::vector<uint8_t>(knoten(1).raw, knoten(1).raw + 4), HUMID_RAW);
+    EXPECT_EQ(cycle_readings(bk_bustarn.cycles).size(), 3u);
     // The trigger telegram goes out at 10; each node's read at its share of 20..100.
     EXPECT_EQ(progress.values(), (std::vector<int>{0, 10, 20, 46, 73}));
 }
 
+// Measuring one node (also after its address changed) leaves the readings of
+// the others as they were.
 TEST_F(MeasureTest, OneNodeIsReadButTheTriggerWaitsForTheSlowestOnTheBus) {
     start_nodes({reading(0x0101, 0x0400, HUMID_RAW), reading(0x0102, 0x2710, {1, 2, 3, 4, 5, 6}),
                  reading(0x0103, 0x0100, TEMP_RAW)});
-    for (int i = 0; i < 3; ++i) bk_bustarn.knoten[i].n_values = 1; // an earlier cycle's values
+    ASSERT_EQ(run_job(BK_CMD_MEASURE), BK_RC_OK);
+    const NodeRecord first = knoten(0);
+    lines.clear();
     bk_bustarn.sel_index = 2;
     EXPECT_EQ(run_job(BK_CMD_MEASURE), BK_RC_OK);
     EXPECT_EQ(lines, (std::vector<std::string>{"Measure 1 Sensors (8000 msec)",
                                                "No.2: Raw:34000 -> 9.6314 oC", "OK"}));
     EXPECT_NEAR(pulse_ms(), 8100, 1);
-    EXPECT_EQ(knoten(0).n_values, 0);
-    EXPECT_EQ(knoten(1).n_values, 0);
-    EXPECT_EQ(knoten(2).n_values, 1);
+    EXPECT_EQ(knoten(0).reading.n_values, 2);
+    EXPECT_EQ(knoten(0).reading.value[1], first.reading.value[1]);
+    EXPECT_EQ(knoten(0).reading_ms, first.reading_ms);
+    EXPECT_EQ(knoten(1).reading.n_values, 3);
+    EXPECT_EQ(knoten(2).reading.n_values, 1);
+    // The cycle returns only what it read.
+    const std::vector<NodeReading> cycle = cycle_readings(bk_bustarn.cycles);
+    ASSERT_EQ(cycle.size(), 1u);
+    EXPECT_EQ(cycle[0].index, 2);
+    EXPECT_FALSE(cycle[0].stale);
 }
 
 TEST_F(MeasureTest, UncataloguedTypesAreReadShortWithTheShortestPulse) {
@@ -81,7 +94,7 @@ TEST_F(MeasureTest, UncataloguedTypesAreReadShortWithTheShortestPulse) {
     EXPECT_EQ(knoten(0).raw[0], 0x11);
     EXPECT_EQ(knoten(0).raw[1], 0x22);
     EXPECT_EQ(knoten(0).raw[2], 0x00);
-    EXPECT_STREQ(knoten(0).unit_text, "(??\?)");
+    EXPECT_STREQ(knoten(0).reading.unit_text(), "(??\?)");
 }
 
 TEST_F(MeasureTest, NothingToMeasureIsAnError) {
@@ -96,17 +109,37 @@ TEST_F(MeasureTest, NothingToMeasureIsAnError) {
     }
 }
 
-TEST_F(MeasureTest, ReadFailureStopsTheCycleAndKeepsWhatWasConverted) {
-    sim::SimNodeConfig mute = reading(0x0102, 0x0100, TEMP_RAW);
-    mute.silent_after = 0;
+// A node that stops answering keeps the reading (and the bytes) it last
+// gave, marked stale with its time; the nodes after it keep theirs unmarked.
+TEST_F(MeasureTest, ReadFailureStopsTheCycleAndKeepsTheLastReadingsStale) {
+    sim::SimNodeConfig mute = reading(0x0102, 0x0100, {0xD1, 0x84});
+    mute.silent_after = 1;
     start_nodes({reading(0x0101, 0x0100, TEMP_RAW), mute, reading(0x0103, 0x0100, TEMP_RAW)});
+    ASSERT_EQ(run_job(BK_CMD_MEASURE), BK_RC_OK);
+    const int64_t first_ms = knoten(1).reading_ms;
+    EXPECT_GT(first_ms, 0);
+    clock.sleep_ms(60000);
+    lines.clear();
+    measured_flag = 0;
+
     EXPECT_EQ(run_job(BK_CMD_MEASURE), BK_RC_ERROR);
     EXPECT_EQ(lines, (std::vector<std::string>{"Measure 3 Sensors (800 msec)",
                                                "No.0: Raw:34000 -> 9.6314 oC",
                                                "*** ERROR: READ ERROR! No. 1, Adr. 0102 ***"}));
-    EXPECT_EQ(knoten(0).n_values, 1);
-    EXPECT_EQ(knoten(2).n_values, 0);
+    EXPECT_GT(knoten(0).reading_ms, first_ms);
+    EXPECT_EQ(knoten(1).stale, 1);
+    EXPECT_EQ(knoten(1).reading_ms, first_ms);
+    EXPECT_NEAR(knoten(1).reading.value[0], 9.6392, 1e-4);
+    EXPECT_EQ(knoten(1).raw[0], 0xD1);
+    EXPECT_EQ(knoten(2).stale, 0);
+    EXPECT_EQ(knoten(2).reading.n_values, 1);
     EXPECT_EQ(measured_flag, 0);
+
+    const std::vector<NodeReading> cycle = cycle_readings(bk_bustarn.cycles);
+    ASSERT_EQ(cycle.size(), 2u);
+    EXPECT_FALSE(cycle[0].stale);
+    EXPECT_TRUE(cycle[1].stale);
+    EXPECT_EQ(cycle[1].time_ms, first_ms);
 }
 
 TEST_F(MeasureTest, CancelIsSeenBeforeEachRecord) {
@@ -118,8 +151,8 @@ TEST_F(MeasureTest, CancelIsSeenBeforeEachRecord) {
     EXPECT_EQ(run_job(BK_CMD_MEASURE), BK_RC_CANCEL);
     EXPECT_EQ(lines, (std::vector<std::string>{"Measure 2 Sensors (800 msec)",
                                                "No.0: Raw:34000 -> 9.6314 oC", "*** CANCEL ***"}));
-    EXPECT_EQ(knoten(0).n_values, 1);
-    EXPECT_EQ(knoten(1).n_values, 0);
+    EXPECT_EQ(knoten(0).reading.n_values, 1);
+    EXPECT_EQ(knoten(1).reading.n_values, 0);
     EXPECT_EQ(measured_flag, 0);
 }
 

@@ -42,7 +42,7 @@ class CalculatorTest : public VirtualTimeTest {
         auto coeff = hex_bytes(c.coeff), raw = hex_bytes(c.raw);
         std::copy(coeff.begin(), coeff.end(), n.coeff);
         std::copy(raw.begin(), raw.end(), n.raw);
-        n.value[0] = c.value;
+        n.reading.value[0] = c.value;
         editor.show();
         for (auto [field, text] : c.typed) editor.text(field) = text;
         calc_for_type(editor, n);
@@ -280,7 +280,7 @@ TEST_F(CalibrationRoundTrip, TheNodeReadsTheSetPointAfterTheTransfer) {
         ASSERT_EQ(run_job(BK_CMD_WRITE_COEFF), BK_RC_OK) << c.what;
         ASSERT_EQ(MeasureNodes(*this, 0), BK_RC_OK) << c.what;
         for (auto [index, reading] : c.expected)
-            EXPECT_NEAR(bk_selected().value[index], reading, c.tolerance) << c.what;
+            EXPECT_NEAR(bk_selected().reading.value[index], reading, c.tolerance) << c.what;
         bk_stop();
     }
 }

@@ -117,8 +117,8 @@ TEST_F(CoeffEditorTest, ShowsTheFieldsAndGroupsOfEachType) {
     for (const Case& c : cases) {
         NodeRecord& n = node(c.typ, c.coeff);
         std::memcpy(n.raw, hex_bytes("D0 84 F8 A7").data(), 4);
-        n.value[0] = 20.5f;
-        n.value[1] = 25.25f;
+        n.reading.value[0] = 20.5f;
+        n.reading.value[1] = 25.25f;
         editor.show();
         EXPECT_EQ(editor.groups(), c.groups) << std::hex << c.typ;
         for (auto [field, text] : c.texts)

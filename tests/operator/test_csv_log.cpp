@@ -1,4 +1,5 @@
 #include "engine/conversion/convert_measurement.h"
+#include "engine/node_reading.h"
 #include "engine/node_table.h"
 #include "engine/sensor_types.h"
 #include "operator/csv_log.h"
@@ -35,6 +36,13 @@ class CsvLogTest : public VirtualTimeTest {
         std::copy(raw.begin(), raw.end(), n.raw);
     }
 
+    // The node's reading as the measurement takes it.
+    NodeReading measured(int i) {
+        NodeRecord& n = bk_bustarn.knoten[i];
+        n.reading = convert_measurement({n.typ, n.adr, i, n.raw, n.coeff, n.coeff_rd_flag});
+        return node_reading(n, i);
+    }
+
     std::string content() { return file_content(file); }
 
     const date_time stamp{37, 4, 21, 7, 12, 2026, 2};
@@ -53,23 +61,29 @@ TEST_F(CsvLogTest, HeaderNamesEveryColumnAfterTheTimeStamp) {
               "07.12.2026 21:04:37,[12AB]:oC,rH,[FFFF](??\?),[0131]:oC");
     EXPECT_EQ(csv_header_line(stamp, ';'),
               "07.12.2026 21:04:37;[12AB]:oC;rH;[FFFF](??\?);[0131]:oC");
-    // The header converts the last reading again.
-    EXPECT_EQ(bk_bustarn.knoten[0].n_values, 2);
-    EXPECT_NEAR(bk_bustarn.knoten[0].value[1], 51.22, 0.001);
+    // The header names the columns without converting anything.
+    EXPECT_EQ(bk_bustarn.knoten[0].reading.n_values, 0);
 }
 
 // Every data column stands under its header column: a node of a type without
-// values keeps the one column its address heads, and a node not converted
-// in this cycle gets empty columns instead of an earlier cycle's values.
-TEST_F(CsvLogTest, DataLineHasTheConvertedValuesAndEmptyColumnsForTheRest) {
-    convert_measurement(0, CONV_TERMINAL);
-    convert_measurement(2, CONV_TERMINAL);
-    EXPECT_EQ(csv_data_line(stamp, ';', {true, true, true}),
-              "07.12.2026 21:04:37;22,8631;51,22;;9,6314");
-    // The line marks the values as shown.
-    EXPECT_EQ(bk_bustarn.knoten[0].n_values, 0);
-    EXPECT_EQ(csv_data_line(stamp, ';', {false, true, true}), "07.12.2026 21:04:37;;;;9,6314");
+// values keeps the one column its address heads, and a node the cycle has no
+// answer from gets empty columns instead of an earlier cycle's values. A
+// value the sensor could not measure keeps the number the log has always had.
+TEST_F(CsvLogTest, DataLineHasTheCyclesValuesAndEmptyColumnsForTheRest) {
+    const std::vector<NodeReading> all = {measured(0), measured(2)};
+    EXPECT_EQ(csv_data_line(stamp, ';', all), "07.12.2026 21:04:37;22,8631;51,22;;9,6314");
+    // Writing the line leaves the readings as they are.
+    EXPECT_EQ(csv_data_line(stamp, ',', all), "07.12.2026 21:04:37,22.8631,51.22,,9.6314");
+    EXPECT_EQ(bk_bustarn.knoten[0].reading.n_values, 2);
+
+    NodeReading silent = measured(0);
+    silent.stale = true;
+    EXPECT_EQ(csv_data_line(stamp, ';', {silent, measured(2)}), "07.12.2026 21:04:37;;;;9,6314");
     EXPECT_EQ(csv_data_line(stamp, ',', {}), "07.12.2026 21:04:37,,,,");
+
+    bk_bustarn.knoten[0].raw[2] = 0xFF;
+    bk_bustarn.knoten[0].raw[3] = 0xFF;
+    EXPECT_EQ(csv_data_line(stamp, ';', {measured(0)}), "07.12.2026 21:04:37;22,8631;0,00;;");
 }
 
 TEST_F(CsvLogTest, LinesAreAppendedWithCarriageReturnAndLineFeed) {

@@ -93,14 +93,18 @@ TEST(LoggerTickTest, MeasurementsFallOnMultiplesOfTheInterval) {
 TEST_F(DataLoggerTest, FirstCycleWritesTheHeaderThenEachCycleOneLine) {
     start_bus();
     EXPECT_EQ(logger.run_cycle(*this, path(), ';', at(21, 5, 0)).result, BK_RC_OK);
-    EXPECT_EQ(logger.run_cycle(*this, path(), ';', at(21, 6, 0)).result, BK_RC_OK);
+    const LogCycle second = logger.run_cycle(*this, path(), ';', at(21, 6, 0));
+    EXPECT_EQ(second.result, BK_RC_OK);
+    // The cycle hands its readings on, and the node list keeps showing them.
+    ASSERT_EQ(second.readings.size(), 3u);
+    EXPECT_NEAR(second.readings[0].reading.value[0], 9.6392, 1e-4);
+    EXPECT_EQ(bk_bustarn.knoten[0].reading.n_values, 1);
     auto text = file_lines();
     ASSERT_EQ(text.size(), 3u);
     // The header carries the time it was written, after the measurement.
     EXPECT_EQ(text[0].substr(19), ";[0101]:oC;[0102]:oC;rH;[0103]:oC");
     EXPECT_EQ(text[1], "07.12.2026 21:05:00;9,6314;22,8631;51,22;-172,9497");
     EXPECT_EQ(text[2], "07.12.2026 21:06:00;9,6392;22,8631;51,22;-172,9497");
-    EXPECT_EQ(bk_bustarn.knoten[0].n_values, 0);
 }
 
 TEST_F(DataLoggerTest, TicksDuringACycleStartNoOther) {

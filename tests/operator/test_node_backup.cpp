@@ -1,8 +1,11 @@
+#include "engine/conversion/convert_measurement.h"
+#include "engine/sensor_types.h"
 #include "operator/node_backup.h"
 
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -28,6 +31,31 @@ TEST(NodeBackupTest, TextReadsBackAsWritten) {
     EXPECT_EQ(backup_to_text(*back), text);
     EXPECT_EQ(back->find(0x0200)->descr, "K\xFChl 1");
     EXPECT_EQ(back->find(0x0200)->coeff, (std::vector<uint8_t>{1, 2, 3, 0xFF}));
+}
+
+// The backup records each node's last reading as the JSON output gives it,
+// with its units and a sensor error as null; reading the file back ignores it.
+TEST(NodeBackupTest, TableBackupRecordsTheLastReadingWithItsMarks) {
+    bk_bustarn_reset();
+    bk_bustarn.anz_knoten = 1;
+    NodeRecord& n = bk_bustarn.knoten[0];
+    n.adr = 0x0788;
+    n.typ = 0x0400;
+    n.typ_index = find_type_index(n.typ);
+    const uint8_t raw[BK_RAW_LEN] = {0x90, 0x65, 0xFF, 0xFF};
+    n.reading = convert_measurement({n.typ, n.adr, 0, raw, n.coeff, 0});
+    const std::string text = backup_to_text(backup_from_table("sim:bus.json", "now"));
+    bk_bustarn_reset();
+    const auto node = nlohmann::json::parse(text)["nodes"][0];
+    EXPECT_EQ(node["values"], nlohmann::json::parse("[22.86315, null]"));
+    EXPECT_EQ(node["unit"], "oC,rH");
+    EXPECT_EQ(node["units"],
+              nlohmann::json::parse(R"([{"quantity": "temperature", "symbol": "\u00b0C"},
+                                                      {"quantity": "humidity", "symbol": "%"}])"));
+    EXPECT_EQ(node["errors"],
+              nlohmann::json::parse(R"([{"value": 1, "name": "rH", "error": "sensor"}])"));
+    std::string error;
+    EXPECT_TRUE(backup_from_text(text, error)) << error;
 }
 
 std::string many_keys(int count) {

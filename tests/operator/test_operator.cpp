@@ -1,3 +1,4 @@
+#include "engine/conversion/convert_measurement.h"
 #include "engine/engine.h"
 #include "engine/sensor_types.h"
 #include "operator/complete_node_data.h"
@@ -8,6 +9,7 @@
 #include "operator/sys_params_transfer.h"
 #include "support/test_support.h"
 
+#include <chrono>
 #include <cstring>
 
 using namespace selvane;
@@ -165,17 +167,48 @@ TEST_F(OperatorTest, NodeListLines) {
     full.typ_index = 5;
     full.user_pos = -3;
     std::strcpy(full.user_descr, "K\xFChlhaus"); // Windows-1252
-    full.n_values = 2;
-    full.value[0] = 21.5f;
-    full.value[1] = 45.25f;
-    std::strcpy(full.value_fmt, "%.02f, %.01f");
-    std::strcpy(full.unit_text, "oC,%rH");
+    static const ReadingForms forms = {2, "oC,%rH", "%.02f, %.01f", "", "", {}};
+    full.reading.forms = &forms;
+    full.reading.n_values = 2;
+    full.reading.value[0] = 21.5f;
+    full.reading.value[1] = 45.25f;
     EXPECT_EQ(node_list_line(full), "[12AB] HYDRIX_NODE SHT P:-3 'K\xFChlhaus' 21.50, 45.2 oC,%rH");
+}
+
+// A humidity node answering FFFF: the value shows "Error", marked for the
+// window's red; when the node stops answering it keeps its last values,
+// marked with their time.
+TEST_F(OperatorTest, NodeListMarksSensorErrorsAndNodesThatStoppedAnswering) {
+    NodeRecord& n = add(0x0788, 0x0400);
+    const uint8_t raw[BK_RAW_LEN] = {0x90, 0x65, 0xFF, 0xFF};
+    n.reading = convert_measurement({n.typ, n.adr, 0, raw, n.coeff, 0});
+    const auto marked = [](const NodeListLine& line) {
+        std::vector<std::string> texts;
+        for (const TextSpan& s : line.errors) texts.push_back(line.text.substr(s.begin, s.length));
+        return texts;
+    };
+    NodeListLine line = node_list_entry(n);
+    EXPECT_EQ(line.text, "[0788] HYDRIX_NODE SHT 22.8631,Error oC,rH");
+    EXPECT_EQ(marked(line), std::vector<std::string>{"Error"});
+
+    n.stale = 1;
+    n.reading_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       local_time(2026, 12, 7, 21, 5, 0).time_since_epoch())
+                       .count();
+    line = node_list_entry(n);
+    EXPECT_EQ(line.text, "[0788] HYDRIX_NODE SHT 22.8631,Error oC,rH Error: no answer since "
+                         "07.12.2026 21:05:00");
+    EXPECT_EQ(marked(line),
+              (std::vector<std::string>{"Error", "Error: no answer since 07.12.2026 21:05:00"}));
+
+    NodeRecord& never = add(0x0102, 0x0100);
+    never.stale = 1;
+    EXPECT_EQ(node_list_line(never), "[0102] CaloraEX (old) V1.0 Error: no answer");
 }
 
 TEST_F(OperatorTest, TooManyValuesEndTheProgram) {
     NodeRecord n = {};
-    n.n_values = 5;
+    n.reading.n_values = 5;
     EXPECT_DEATH(node_list_line(n), "!\"Too many Values\"");
 }
 

@@ -1,3 +1,5 @@
+#include "engine/conversion/convert_measurement.h"
+#include "engine/node_reading.h"
 #include "engine/node_table.h"
 #include "operator/trend_history.h"
 
@@ -18,50 +20,58 @@ TrendReading reading(int adr, int column, const char* unit, double value) {
 constexpr double NONE = std::nan("");
 constexpr int64_t S = 1000; // one second in ms
 
-// The readings come from the cycle's node records: every value of every node
-// of a known type, NaN for a node the measurement did not convert, and the
-// table is left exactly as the log line needs it.
+// The readings come from the cycle's readings: every value of every node of
+// a type with values, NaN where the cycle has no value (a node it did not
+// reach or that did not answer, a value the sensor could not measure), so
+// that the plot leaves a gap instead of drawing a sentinel.
 TEST(TrendReadingsTest, EveryValueOfEveryKnownNodeWithItsUnit) {
     bk_bustarn_reset();
-    bk_bustarn.anz_knoten = 3;
+    bk_bustarn.anz_knoten = 4;
     NodeRecord* n = bk_bustarn.knoten;
-    n[0].adr = 0x0102;
-    n[0].typ = 0x0400; // humidity: oC and rH
+    const auto measure = [&](int i, int adr, int typ, std::vector<uint8_t> raw) {
+        n[i].adr = adr;
+        n[i].typ = typ;
+        std::copy(raw.begin(), raw.end(), n[i].raw);
+        n[i].reading = convert_measurement({typ, adr, i, n[i].raw, n[i].coeff, 0});
+        return node_reading(n[i], i);
+    };
     std::strcpy(n[0].user_descr, "Keller");
-    n[0].n_values = 2;
-    n[0].value[0] = 21.5f;
-    n[0].value[1] = 45.25f;
-    std::strcpy(n[0].unit_text, "oC,rH");
-    n[1].adr = 0x0101;
-    n[1].typ = 0x0100; // temperature, not converted in this cycle
-    n[1].n_values = 0;
-    n[1].value[0] = 9.5f;
+    std::vector<NodeReading> cycle = {
+        measure(0, 0x0102, 0x0400, {0x90, 0x65, 0xFF, 0xFF}), // humidity failed
+        measure(1, 0x0101, 0x0100, {0xD0, 0x84}),
+        measure(3, 0x0103, 0x0100, {0xD0, 0x84}),
+    };
+    cycle[1].stale = true; // did not answer: its earlier reading is no value of this cycle
     n[2].adr = 0x0042;
-    n[2].typ = 0xFFFF; // unknown: no values
-    const BusTarn before = bk_bustarn;
+    n[2].typ = 0xFFFF; // no values
 
-    const std::vector<TrendReading> r = trend_readings();
+    const std::vector<TrendReading> r = trend_readings({cycle[0], cycle[1]});
 
-    ASSERT_EQ(r.size(), 3u);
+    ASSERT_EQ(r.size(), 4u);
     EXPECT_EQ(r[0].label, "[0102] Keller oC");
     EXPECT_EQ(r[0].unit, "\u00b0C");
-    EXPECT_DOUBLE_EQ(r[0].value, 21.5);
+    EXPECT_NEAR(r[0].value, 22.8631, 1e-4);
     EXPECT_EQ(r[1].label, "[0102] Keller rH");
     EXPECT_EQ(r[1].unit, "%rH");
-    EXPECT_DOUBLE_EQ(r[1].value, 45.25);
+    EXPECT_TRUE(std::isnan(r[1].value)) << "a sensor error must not show as a value";
     EXPECT_EQ(r[2].label, "[0101]");
     EXPECT_EQ(r[2].column, 0);
     EXPECT_TRUE(std::isnan(r[2].value)) << "an old reading must not show as new";
-    EXPECT_EQ(std::memcmp(&before, &bk_bustarn, sizeof before), 0);
+    EXPECT_EQ(r[3].label, "[0103]");
+    EXPECT_TRUE(std::isnan(r[3].value)) << "a node the cycle did not reach has no value";
     bk_bustarn_reset();
 }
 
-TEST(TrendReadingsTest, ColumnNamesGiveTheUnitOfTheirPlot) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"oC", "\u00b0C"}, {"oC_HK", "\u00b0C"}, {"rH", "%rH"},       {"Bar", "bar"},
-        {"mBar", "mbar"},  {"kg", "kg"},         {"Cnt32", "counts"}, {"P_p", "counts"},
+TEST(TrendReadingsTest, ValuesArePlottedByTheirQuantity) {
+    const std::pair<ValueUnit, const char*> cases[] = {
+        {{"oC", Quantity::Temperature, "\u00b0C"}, "\u00b0C"},
+        {{"rH", Quantity::Humidity, "%"}, "%rH"},
+        {{"Bar", Quantity::Pressure, "bar"}, "bar"},
+        {{"mBar", Quantity::Pressure, "mbar"}, "mbar"},
+        {{"mBar", Quantity::Count, ""}, "counts"},
+        {{"AvSpeed", Quantity::WindSpeed, "m/s"}, "m/s"},
     };
-    for (const auto& [column, unit] : cases) EXPECT_EQ(trend_unit(column), unit) << column;
+    for (const auto& [unit, plot] : cases) EXPECT_EQ(trend_unit(unit), plot) << unit.name;
 }
 
 // Series are grouped by unit in the order they first appeared; a series that

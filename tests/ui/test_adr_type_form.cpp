@@ -90,9 +90,10 @@ TEST_F(AdrTypeFormTest, NumbersAFreshNodeFromTheSnoFile) {
               QStringList{"Change Adr.: FFFF / Type: 65535\nto Adr.: 0010 / Type: 1024 ?"});
     EXPECT_TRUE(report_texts().isEmpty()) << report_texts().join('\n').toStdString();
 
-    // Written, measured at the new address, sorted before 1234 and still selected.
+    // Written, measured at the new address, sorted before 1234 and still
+    // selected. The fresh node's erased registers answer FFFF: no reading.
     EXPECT_EQ(lines("ListBoxNodes"),
-              (QStringList{"[0010] HYDRIX_NODE SHT 0.0000,0.00 oC,rH", "[1234] (Type: ??\?)"}));
+              (QStringList{"[0010] HYDRIX_NODE SHT Error,Error oC,rH", "[1234] (Type: ??\?)"}));
     EXPECT_EQ(bk_bustarn.sel_index, 0);
     EXPECT_EQ(find<QListWidget>("ListBoxNodes")->currentRow(), 0);
     EXPECT_FALSE(main().clip_shown); // selecting the moved line copies nothing

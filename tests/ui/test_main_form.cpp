@@ -3,10 +3,12 @@
 #include "diag/term.h"
 #include "support/test_support.h"
 #include "ui/main_form.h"
+#include "ui/node_list_delegate.h"
 #include "ui/tarn_clipboard.h"
 #include "ui_test.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -261,6 +263,42 @@ TEST_F(MainFormTest, MeasureAllShowsEveryReadingAndMeasureSelOneNode) {
     click("BitBtnMeasureSingle");
     EXPECT_EQ(bk_bustarn.sel_index, 1);
     EXPECT_TRUE(terminal().contains("No.1: Raw:34000 -> 9.6314 oC"));
+}
+
+// A humidity node whose humidity word reads FFFF, the sensor's error: the
+// list shows "Error" in red in place of the number, and measuring another
+// node leaves its reading (and the error mark) in place.
+TEST_F(MainFormTest, SensorErrorsShowInRedAndMeasureSelKeepsTheOtherReadings) {
+    sim::SimBusConfig bus;
+    sim::SimNodeConfig humid;
+    humid.adr = 0x0788;
+    humid.type = 0x0400;
+    humid.raw = {{0x90, 0x65, 0xFF, 0xFF}};
+    bus.nodes = {temperature_node(0x1234), humid};
+    start_windows(bus);
+    click("BitBtnScan");
+    click("BitBtnMeasureAll");
+    const QStringList measured = {"[0788] HYDRIX_NODE SHT P:-1 22.8631,Error oC,rH",
+                                  "[1234] CaloraEX (old) V1.0 P:-1 9.6314 oC"};
+    EXPECT_EQ(lines("ListBoxNodes"), measured);
+    auto* list = find<QListWidget>("ListBoxNodes");
+    const QVariantList marks = list->item(0)->data(ui::ERROR_SPANS_ROLE).toList();
+    ASSERT_EQ(marks.size(), 1);
+    EXPECT_EQ(lines("ListBoxNodes")[0].mid(marks[0].toPoint().x(), marks[0].toPoint().y()),
+              "Error");
+    EXPECT_TRUE(list->item(1)->data(ui::ERROR_SPANS_ROLE).toList().isEmpty());
+    const QImage shown = list->viewport()->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            red += c.red() > 150 && c.green() < 80 && c.blue() < 80;
+        }
+    EXPECT_GT(red, 10) << "the error mark is drawn in red";
+
+    click_line("ListBoxNodes", 1);
+    click("BitBtnMeasureSingle");
+    EXPECT_EQ(lines("ListBoxNodes"), measured);
 }
 
 class UserParamTest : public MainFormTest {

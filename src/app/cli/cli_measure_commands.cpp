@@ -6,13 +6,12 @@
 #include "app/cli/cli_publish.h"
 #include "app/cli/cli_unattended_log.h"
 
-#include "diag/cp1252.h"
 #include "engine/engine.h"
 #include "engine/node_table.h"
 #include "link/clock.h"
 #include "operator/complete_node_data.h"
 #include "operator/data_logger.h"
-#include "operator/measure_nodes.h"
+#include "operator/measure_cycle.h"
 #include "operator/node_json.h"
 #include "operator/node_report.h"
 #include "operator/settings.h"
@@ -25,16 +24,12 @@ Outcome run_measure(const CommandCall& c) {
     const int index = c.args[0] < 0 ? -1 : node_index(c.args[0]);
     if (c.args[0] >= 0 && index < 0) return refused(not_in_table(c.args[0]));
     if (index >= 0) select_node(c.args[0]);
-    Outcome outcome = job_outcome(MeasureNodes(c.jobs, index));
-    if (outcome.ok) publish_readings(index);
+    const MeasureCycle cycle = measure_cycle(c.jobs, index);
+    publish_readings(cycle.readings);
+    Outcome outcome = job_outcome(cycle.result);
     if (index < 0) return with_nodes(outcome);
     outcome.fields["nodes"] = nlohmann::ordered_json::array({node_json(bk_selected())});
     return outcome;
-}
-
-// Lines the conversion wrote outside a job (the header's warnings).
-void print_terminal(std::ostream& out) {
-    drain_terminal([&](const char* line) { out << cp1252_to_utf8(line) << '\n'; });
 }
 
 std::string lines_text(long n) {
@@ -58,11 +53,10 @@ Outcome run_log(const CommandCall& c) {
         date_time now;
         get_date_time(now);
         if (logger.tick(now).due) {
-            const LogCycle cycle = logger.run_cycle(c.jobs, c.text, op_settings.csv_sep, now,
-                                                    [] { publish_readings(-1); });
+            const LogCycle cycle = logger.run_cycle(c.jobs, c.text, op_settings.csv_sep, now);
+            publish_readings(cycle.readings);
             if (cycle.result != BK_RC_OK) ++failed;
             if (!cycle.written) ++lost;
-            print_terminal(c.out);
             if (++written == count) break;
         }
         clock().sleep_ms(LOGGER_TICK_MS);

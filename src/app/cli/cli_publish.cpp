@@ -16,14 +16,14 @@ void set_reading_publisher(MqttPublisher* p) {
     publisher = p;
 }
 
-void publish_readings(int index) {
+void publish_readings(const std::vector<NodeReading>& readings) {
     if (!publisher) return;
     const std::string time = iso8601_now();
-    const int first = index < 0 ? 0 : index;
-    const int end = index < 0 ? bk_bustarn.anz_knoten : index + 1;
-    for (int i = first; i < end; ++i) {
-        const NodeRecord& n = bk_bustarn.knoten[i];
-        if (n.n_values > 0) publisher->publish(adr_hex(n.adr), reading_payload(n, time));
+    for (const NodeReading& r : readings) {
+        if (r.index < 0 || r.index >= bk_bustarn.anz_knoten) continue;
+        if (r.reading.n_values > 0 || r.stale)
+            publisher->publish(adr_hex(r.adr),
+                               reading_payload(bk_bustarn.knoten[r.index], r, time));
     }
 }
 

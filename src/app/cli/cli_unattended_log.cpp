@@ -35,8 +35,8 @@ Outcome run_unattended_log(const CommandCall& c, int interval_s) {
         if (logger.tick(now).due) {
             link.reopen();
             JobRunner& runner = link.up() ? c.jobs : down;
-            const LogCycle cycle = logger.run_cycle(runner, c.text, op_settings.csv_sep, now,
-                                                    [] { publish_readings(-1); });
+            const LogCycle cycle = logger.run_cycle(runner, c.text, op_settings.csv_sep, now);
+            publish_readings(cycle.readings);
             drain_terminal([&](const char* line) { c.out << cp1252_to_utf8(line) << '\n'; });
             ++written;
             if (!cycle.written) ++lost;

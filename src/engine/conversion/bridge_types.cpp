@@ -2,15 +2,18 @@
 // send a temperature count and two 24-bit bridge counts.
 
 #include "diag/report.h"
-#include "diag/term.h"
 #include "engine/conversion/raw_decode.h"
 #include "engine/conversion/type_conversions.h"
 
-namespace selvane::conv {
+namespace selvane {
 
 namespace {
 
+using conv::add_line;
+using Q = Quantity;
+
 constexpr uint8_t PAR_ID_NOT_SET = 0xFF;
+constexpr ValueUnit COUNT_T = {"T", Q::Count, ""};
 
 struct BridgeRaw {
     int t;
@@ -24,73 +27,81 @@ BridgeRaw decode_bridge(const uint8_t* raw) {
 
 // A node that still has erased coefficients is simply not calibrated yet;
 // anything else that is not understood deserves a note.
-void note_illegal_coefficients(const NodeRecord& n, int32_t idx, bool terminal) {
-    if (terminal && n.coeff[0] != PAR_ID_NOT_SET)
-        term_printf("[%04X] No.%d - Illegal Coefficients, using default!\n", n.adr, idx);
+void note_illegal_coefficients(const MeasurementInput& in, Reading& r) {
+    if (in.coeff[0] != PAR_ID_NOT_SET)
+        add_line(r, "[%04X] No.%d - Illegal Coefficients, using default!\n", in.adr, in.idx);
 }
 
-void store_counts(NodeRecord& n, const BridgeRaw& b) {
-    n.value[0] = static_cast<float>(b.t);
-    n.value[1] = static_cast<float>(b.p);
-    n.value[2] = static_cast<float>(b.i);
+void store_counts(Reading& r, const BridgeRaw& b) {
+    r.value[0] = static_cast<float>(b.t);
+    r.value[1] = static_cast<float>(b.p);
+    r.value[2] = static_cast<float>(b.i);
 }
 
-void print_counts_line(const NodeRecord& n, int32_t idx, const BridgeRaw& b) {
-    term_printf("[%04X] No.%d: Raw_T:%d Raw_P/_I:%d,%d\n", n.adr, idx, b.t, b.p, b.i);
+void counts_line(const MeasurementInput& in, Reading& r, const BridgeRaw& b) {
+    add_line(r, "[%04X] No.%d: Raw_T:%d Raw_P/_I:%d,%d\n", in.adr, in.idx, b.t, b.p, b.i);
+}
+
+const ReadingForms& forms_0200(const uint8_t* coeff) {
+    static const ReadingForms calibrated = {
+        2,         "oC, Bar",   "%.04f, %f",
+        ":oC,Bar", ",%.04f,%f", {{"oC", Q::Temperature, "\u00b0C"}, {"Bar", Q::Pressure, "bar"}}};
+    static const ReadingForms counts = {3,
+                                        "(T, P_p, P_i)",
+                                        "%.0f, %.0f, %.0f",
+                                        ":T,P_p,P_i",
+                                        ",%.0f,%.0f,%.0f",
+                                        {COUNT_T, {"P_p", Q::Count, ""}, {"P_i", Q::Count, ""}}};
+    return coeff[0] == 1 ? calibrated : counts;
+}
+
+void values_0200(const MeasurementInput& in, Reading& r) {
+    // Without all 17 coefficient bytes the Par.-ID and the factors may be
+    // stale or missing; the operator interface reads them before measuring.
+    ERR_ASSERT_AS(in.coeff_rd_flag == 17, "bk_bustarn.knoten[idx].coeff_rd_flag==17");
+    BridgeRaw b = decode_bridge(in.raw);
+    if (in.coeff[0] != 1) {
+        note_illegal_coefficients(in, r);
+        store_counts(r, b);
+        counts_line(in, r, b);
+        return;
+    }
+    float px0 = get_float_be(in.coeff + 1), px1 = get_float_be(in.coeff + 5);
+    float tx0 = get_float_be(in.coeff + 9), tx1 = get_float_be(in.coeff + 13);
+    r.value[0] = static_cast<float>(b.t) * tx1 - tx0;
+    // A reference count of 0 gives inf or nan, which the value formats print
+    // as such; there is no better number to show for it.
+    float ratio = static_cast<float>(b.p) / static_cast<float>(b.i);
+    r.value[1] = ratio * px1 - px0;
+    add_line(r, "[%04X] No.%d: Raw_T:%d Raw_P/_I:%d,%d -> %s %s\n", in.adr, in.idx, b.t, b.p, b.i,
+             conv::formatted_values(r).c_str(), r.unit_text());
+}
+
+// The load cell has no scaling yet: even a node labelled for kg gives its
+// counts, so its values are counts whatever the labels say.
+const ReadingForms& forms_2710(const uint8_t* coeff) {
+    static const ReadingForms labelled = {
+        2,        "oC, kg",    "%.04f, %f",
+        ":oC,kg", ",%.04f,%f", {{"oC", Q::Count, ""}, {"kg", Q::Count, ""}}};
+    static const ReadingForms counts = {3,
+                                        "(T, P_x, P_ref)",
+                                        "%.0f, %.0f, %.0f",
+                                        ":T,P_x,P_ref",
+                                        ",%.0f,%.0f,%.0f",
+                                        {COUNT_T, {"P_x", Q::Count, ""}, {"P_ref", Q::Count, ""}}};
+    return coeff[0] == 1 ? labelled : counts;
+}
+
+void values_2710(const MeasurementInput& in, Reading& r) {
+    BridgeRaw b = decode_bridge(in.raw);
+    note_illegal_coefficients(in, r);
+    store_counts(r, b);
+    counts_line(in, r, b);
 }
 
 } // namespace
 
-void texts_0200(NodeRecord& n, bool csv) {
-    if (n.coeff[0] == 1)
-        set_forms(n, csv, {2, "oC, Bar", "%.04f, %f", ":oC,Bar", ",%.04f,%f"});
-    else
-        set_forms(n, csv,
-                  {3, "(T, P_p, P_i)", "%.0f, %.0f, %.0f", ":T,P_p,P_i", ",%.0f,%.0f,%.0f"});
-}
+const TypeConversion CONVERT_0200 = {forms_0200, values_0200};
+const TypeConversion CONVERT_2710 = {forms_2710, values_2710};
 
-void values_0200(int32_t idx, bool terminal) {
-    // Without all 17 coefficient bytes the Par.-ID and the factors may be
-    // stale or missing; the operator interface reads them before measuring.
-    ERR_ASSERT_AS(bk_bustarn.knoten[idx].coeff_rd_flag == 17,
-                  "bk_bustarn.knoten[idx].coeff_rd_flag==17");
-    NodeRecord& n = bk_bustarn.knoten[idx];
-    BridgeRaw b = decode_bridge(n.raw);
-    if (n.coeff[0] != 1) {
-        note_illegal_coefficients(n, idx, terminal);
-        store_counts(n, b);
-        if (terminal) print_counts_line(n, idx, b);
-        return;
-    }
-    float px0 = get_float_be(n.coeff + 1), px1 = get_float_be(n.coeff + 5);
-    float tx0 = get_float_be(n.coeff + 9), tx1 = get_float_be(n.coeff + 13);
-    n.value[0] = static_cast<float>(b.t) * tx1 - tx0;
-    // A reference count of 0 gives inf or nan, which the value formats print
-    // as such; there is no better number to show for it.
-    float ratio = static_cast<float>(b.p) / static_cast<float>(b.i);
-    n.value[1] = ratio * px1 - px0;
-    if (!terminal) return;
-    term_printf("[%04X] No.%d: Raw_T:%d Raw_P/_I:%d,%d -> ", n.adr, idx, b.t, b.p, b.i);
-    print_values(n);
-    term_printf(" %s\n", n.unit_text);
-}
-
-void texts_2710(NodeRecord& n, bool csv) {
-    if (n.coeff[0] == 1)
-        set_forms(n, csv, {2, "oC, kg", "%.04f, %f", ":oC,kg", ",%.04f,%f"});
-    else
-        set_forms(n, csv,
-                  {3, "(T, P_x, P_ref)", "%.0f, %.0f, %.0f", ":T,P_x,P_ref", ",%.0f,%.0f,%.0f"});
-}
-
-void values_2710(int32_t idx, bool terminal) {
-    NodeRecord& n = bk_bustarn.knoten[idx];
-    BridgeRaw b = decode_bridge(n.raw);
-    // The load cell has no scaling yet: even a node labelled for kg
-    // shows its counts, and the operator is told so.
-    note_illegal_coefficients(n, idx, terminal);
-    store_counts(n, b);
-    if (terminal) print_counts_line(n, idx, b);
-}
-
-} // namespace selvane::conv
+} // namespace selvane

@@ -1,23 +1,24 @@
 #pragma once
 
-// Turns a node's last raw reading into engineering values by its type code,
-// and sets the unit text and value format the node list, the terminal and
-// the CSV log show them with.
+// Turns the raw bytes of a node's measurement into a reading by its type
+// code: the values in engineering units, the error marks, and the terminal
+// lines. It keeps no state and touches no node record.
+
+#include "engine/conversion/type_conversions.h"
+#include "engine/reading.h"
 
 #include <cstdint>
 
 namespace selvane {
 
-// Mode bits: CSV forms of the texts instead of the terminal forms; texts only,
-// leaving the values as the last conversion left them.
-constexpr int CONV_CSV = 1;
-constexpr int CONV_TEXTS_ONLY = 2;
+// The type's conversion; a code without one (the uninitialised type 0xFFFF,
+// codes not in the catalogue) gives no values and no lines. A level node
+// whose coefficients were not read completely ends the program.
+Reading convert_measurement(const MeasurementInput& in);
 
-constexpr int CONV_TERMINAL = 0;                           // measurement cycle: one terminal line
-constexpr int CONV_CSV_HEADER = CONV_CSV;                  // logger header: values again, no line
-constexpr int CONV_CSV_TEXTS = CONV_CSV | CONV_TEXTS_ONLY; // logger data line: texts only
-
-// Converts the node at idx of the node table.
-void convert_measurement(int32_t idx, int mode);
+// The forms the readings of a node take with these coefficients, without
+// converting anything: what the CSV header names and the columns a node
+// without a reading leaves empty.
+const ReadingForms& reading_forms(int typ, const uint8_t* coeff);
 
 } // namespace selvane

@@ -1,17 +1,19 @@
 // Pressure nodes: the barometer and the pressure cell. Both fall back to raw
-// counts, with a warning even in the logger, when their coefficients do not
-// carry the expected marker.
+// counts, with a warning, when their coefficients do not carry the expected
+// marker; their values are then counts under the usual texts.
 
-#include "diag/term.h"
 #include "engine/conversion/raw_decode.h"
 #include "engine/conversion/type_conversions.h"
 
-namespace selvane::conv {
+namespace selvane {
 
 namespace {
 
-void warn_invalid_coefficients() {
-    term_printf("*** WARNING: Invalid Koeffs ****\n");
+using conv::add_line;
+using Q = Quantity;
+
+void warn_invalid_coefficients(Reading& r) {
+    add_line(r, "*** WARNING: Invalid Koeffs ****\n");
 }
 
 constexpr uint16_t BARO_MARKER = 49391; // 0xC0EF
@@ -22,84 +24,128 @@ constexpr int CELL_KIND_24BIT = 18;
 constexpr uint32_t CELL_READ_ERROR = 0xFFFFFFFFu;
 constexpr float CELL_ERROR_VALUE = -999.0f;
 
+constexpr ValueUnit TEMP = {"oC", Q::Temperature, "\u00b0C"};
+
 int32_t sign_extend_24(uint32_t w) {
     return static_cast<int32_t>(w << 8) >> 8;
 }
 
-} // namespace
-
-void texts_0600(NodeRecord& n, bool csv) {
-    set_forms(n, csv, {2, "mBar, oC", "%.3f, %.2f", ":mBar, oC", ",%.3f, %.2f"});
+bool baro_calibrated(const uint8_t* coeff) {
+    return get_u16_be(coeff + 14) == BARO_MARKER;
 }
 
-void values_0600(int32_t idx, bool terminal) {
-    NodeRecord& n = bk_bustarn.knoten[idx];
-    int32_t d1 = static_cast<int32_t>(get_u32_le(n.raw));
-    int32_t d2 = static_cast<int32_t>(get_u32_le(n.raw + 4));
-    if (get_u16_be(n.coeff + 14) == BARO_MARKER) {
+const ReadingForms& forms_0600(const uint8_t* coeff) {
+    static const ReadingForms calibrated = {
+        2,           "mBar, oC",    "%.3f, %.2f",
+        ":mBar, oC", ",%.3f, %.2f", {{"mBar", Q::Pressure, "mbar"}, TEMP}};
+    static const ReadingForms counts = {
+        2,           "mBar, oC",    "%.3f, %.2f",
+        ":mBar, oC", ",%.3f, %.2f", {{"mBar", Q::Count, ""}, {"oC", Q::Count, ""}}};
+    return baro_calibrated(coeff) ? calibrated : counts;
+}
+
+void values_0600(const MeasurementInput& in, Reading& r) {
+    int32_t d1 = static_cast<int32_t>(get_u32_le(in.raw));
+    int32_t d2 = static_cast<int32_t>(get_u32_le(in.raw + 4));
+    if (baro_calibrated(in.coeff)) {
         // The chip maker's first-order compensation, in single precision as
         // the chip's reference code does it.
         float c[7];
-        for (int k = 1; k <= 6; ++k) c[k] = get_u16_be(n.coeff + 2 * (k - 1));
+        for (int k = 1; k <= 6; ++k) c[k] = get_u16_be(in.coeff + 2 * (k - 1));
         float dt = static_cast<float>(d2) - c[5] * 256.0f;
         float off = static_cast<float>(c[2] * 131072.0f + dt * c[4] * 0.015625);
         float sens = static_cast<float>(c[1] * 65536.0f + dt * c[3] * 0.0078125);
-        n.value[1] = static_cast<float>(dt * c[6] * 1.1920928955078125e-9 + 20.0);
-        n.value[0] = static_cast<float>(
+        r.value[1] = static_cast<float>(dt * c[6] * 1.1920928955078125e-9 + 20.0);
+        r.value[0] = static_cast<float>(
             (static_cast<float>(d1) * sens * 4.76837158203125e-7 - off) * 3.0517578125e-7);
     } else {
-        warn_invalid_coefficients();
-        n.value[0] = static_cast<float>(d1);
-        n.value[1] = static_cast<float>(d2);
+        warn_invalid_coefficients(r);
+        r.value[0] = static_cast<float>(d1);
+        r.value[1] = static_cast<float>(d2);
     }
-    if (terminal) term_printf("No.%d: Raw:%d,%d\n", idx, d1, d2);
+    add_line(r, "No.%d: Raw:%d,%d\n", in.idx, d1, d2);
 }
 
-void texts_0700(NodeRecord& n, bool csv) {
-    set_forms(n, csv, {2, "Bar, oC", "%.5f, %.2f", ":Bar, oC", ",%.5f, %.2f"});
+struct CellCoefficients {
+    float pmin, pmax;
+    int kind;
+    uint16_t marker;
+};
+
+CellCoefficients cell_coefficients(const uint8_t* coeff) {
+    return {get_float_be(coeff), get_float_be(coeff + 4), get_u16_be(coeff + 8),
+            get_u16_be(coeff + 14)};
 }
 
-void values_0700(int32_t idx, bool terminal) {
-    NodeRecord& n = bk_bustarn.knoten[idx];
-    uint32_t pw = get_u32_le(n.raw), tw = get_u32_le(n.raw + 4);
-    float pmin = get_float_be(n.coeff), pmax = get_float_be(n.coeff + 4);
-    int kind = get_u16_be(n.coeff + 8);
-    uint16_t marker = get_u16_be(n.coeff + 14);
+bool cell_calibrated(const CellCoefficients& c) {
+    return c.kind == CELL_KIND_24BIT || c.marker == CELL_MARKER;
+}
+
+const ReadingForms& forms_0700(const uint8_t* coeff) {
+    static const ReadingForms calibrated = {
+        2, "Bar, oC", "%.5f, %.2f", ":Bar, oC", ",%.5f, %.2f", {{"Bar", Q::Pressure, "bar"}, TEMP}};
+    static const ReadingForms counts = {
+        2,          "Bar, oC",     "%.5f, %.2f",
+        ":Bar, oC", ",%.5f, %.2f", {{"Bar", Q::Count, ""}, {"oC", Q::Count, ""}}};
+    return cell_calibrated(cell_coefficients(coeff)) ? calibrated : counts;
+}
+
+// A word the cell sent, reduced to the count the line shows (-1 for the
+// error word) and converted; the error word gives -999.0 and its mark.
+template <typename Reduce, typename Scale>
+float cell_value(uint32_t word, int32_t& count, ValueError& error, Reduce reduce, Scale scale) {
+    if (word == CELL_READ_ERROR) {
+        count = -1;
+        error = ValueError::Sensor;
+        return CELL_ERROR_VALUE;
+    }
+    count = reduce(word);
+    return scale(count);
+}
+
+void values_0700(const MeasurementInput& in, Reading& r) {
+    uint32_t pw = get_u32_le(in.raw), tw = get_u32_le(in.raw + 4);
+    CellCoefficients c = cell_coefficients(in.coeff);
     // The counts as the line shows them: reduced to the cell's word width.
     int32_t p, t;
 
-    if (kind == CELL_KIND_24BIT) {
-        p = pw == CELL_READ_ERROR ? -1 : sign_extend_24(pw);
-        n.value[0] = pw == CELL_READ_ERROR
-                         ? CELL_ERROR_VALUE
-                         : (pmax - pmin) * (static_cast<float>(p - 13107) * 9.536706784413207e-6f);
-        t = tw == CELL_READ_ERROR ? -1 : sign_extend_24(tw);
-        n.value[1] =
-            tw == CELL_READ_ERROR ? CELL_ERROR_VALUE : static_cast<float>(t) * 0.000244140625f;
-        float offset = get_float_be(n.coeff + 10);
-        if (coeff_is_set(offset)) n.value[0] -= offset;
-    } else if (marker == CELL_MARKER) {
+    if (c.kind == CELL_KIND_24BIT) {
+        r.value[0] = cell_value(pw, p, r.error[0], sign_extend_24, [&](int32_t v) {
+            return (c.pmax - c.pmin) * (static_cast<float>(v - 13107) * 9.536706784413207e-6f);
+        });
+        r.value[1] = cell_value(tw, t, r.error[1], sign_extend_24,
+                                [](int32_t v) { return static_cast<float>(v) * 0.000244140625f; });
+        float offset = get_float_be(in.coeff + 10);
+        if (coeff_is_set(offset)) r.value[0] -= offset;
+    } else if (c.marker == CELL_MARKER) {
         // 16-bit cells span Pmin to Pmax over 16384 to 49152 counts.
-        p = pw == CELL_READ_ERROR ? -1 : static_cast<int32_t>(pw & 0xFFFF);
-        float span = (pmax - pmin) * 3.0517578125e-5f;
-        n.value[0] = pw == CELL_READ_ERROR
-                         ? CELL_ERROR_VALUE
-                         : static_cast<float>(p) * span + (pmin - span * 16384.0f);
-        t = tw == CELL_READ_ERROR ? -1 : static_cast<int32_t>(tw & 0xFFFF);
-        n.value[1] =
-            tw == CELL_READ_ERROR ? CELL_ERROR_VALUE : static_cast<float>(t) * 0.003125f - 51.2f;
+        const auto low16 = [](uint32_t w) { return static_cast<int32_t>(w & 0xFFFF); };
+        float span = (c.pmax - c.pmin) * 3.0517578125e-5f;
+        r.value[0] = cell_value(pw, p, r.error[0], low16, [&](int32_t v) {
+            return static_cast<float>(v) * span + (c.pmin - span * 16384.0f);
+        });
+        r.value[1] = cell_value(tw, t, r.error[1], low16, [](int32_t v) {
+            return static_cast<float>(v) * 0.003125f - 51.2f;
+        });
     } else {
-        warn_invalid_coefficients();
-        pmin = pmax = 0.0f;
-        kind = 0;
+        warn_invalid_coefficients(r);
+        c.pmin = c.pmax = 0.0f;
+        c.kind = 0;
         p = static_cast<int32_t>(pw);
         t = static_cast<int32_t>(tw);
-        n.value[0] = static_cast<float>(p);
-        n.value[1] = static_cast<float>(t);
+        r.value[0] = static_cast<float>(p);
+        r.value[1] = static_cast<float>(t);
+        // The counts are shown as they came, but the error word is no count.
+        if (pw == CELL_READ_ERROR) r.error[0] = ValueError::Sensor;
+        if (tw == CELL_READ_ERROR) r.error[1] = ValueError::Sensor;
     }
-    if (terminal)
-        term_printf("No.%d: Raw:%d,%d (Typ:%d, Pmin/Pmax:%.2f/%.2f bar)\n", idx, p, t, kind,
-                    double{pmin}, double{pmax});
+    add_line(r, "No.%d: Raw:%d,%d (Typ:%d, Pmin/Pmax:%.2f/%.2f bar)\n", in.idx, p, t, c.kind,
+             double{c.pmin}, double{c.pmax});
 }
 
-} // namespace selvane::conv
+} // namespace
+
+const TypeConversion CONVERT_0600 = {forms_0600, values_0600};
+const TypeConversion CONVERT_0700 = {forms_0700, values_0700};
+
+} // namespace selvane

@@ -14,8 +14,11 @@ double temp_internal(unsigned x) {
     return x * 0.5 * 1200 / 65535 * 0.7575757575757576 - 273;
 }
 
-float temp_pt100(int32_t n) {
-    if (n < 2427000 || n > 4910000) return -99.0f;
+float temp_pt100(int32_t n, ValueError& error) {
+    if (n < 2427000 || n > 4910000) {
+        error = ValueError::OutOfRange;
+        return -99.0f;
+    }
     // The node's firmware computes in single precision; rounding the same
     // intermediates keeps our readings identical to the node's own display.
     float x = static_cast<float>(n);
@@ -24,17 +27,21 @@ float temp_pt100(int32_t n) {
     return static_cast<float>(x2 * 8.96609e-13 + a);
 }
 
-float temp_digital(uint32_t r, const uint8_t* coeff) {
+float temp_digital(uint32_t r, const uint8_t* coeff, ValueError& error) {
     float q;
     if ((r >> 16) == 0xFFFF) {
         // A 16-bit reading arrives with the upper half all ones.
         q = static_cast<float>(r & 0xFFFF);
     } else if ((r >> 24) != 0) {
+        error = ValueError::Sensor;
         return -97.0f;
     } else {
         q = static_cast<float>(r & 0x00FFFFFF) / 256.0f;
     }
-    if (get_u16_le(coeff + 10) != 0xA6B4) return -99.0f;
+    if (get_u16_le(coeff + 10) != 0xA6B4) {
+        error = ValueError::NotCalibrated;
+        return -99.0f;
+    }
 
     long double k4 = get_u16_le(coeff + 0), k3 = get_u16_le(coeff + 2), k2 = get_u16_le(coeff + 4),
                 k1 = get_u16_le(coeff + 6), k0 = get_u16_le(coeff + 8);

@@ -1,68 +1,52 @@
 #pragma once
 
-// The per-type halves of convert_measurement, shared by the family files.
+// The conversion of each sensor type: the forms its readings take and how
+// its raw bytes become values. The sensor type catalogue points every type
+// with values to its conversion.
 
-#include "engine/node_table.h"
+#include "engine/reading.h"
 
 #include <cstdint>
+#include <string>
 
-namespace selvane::conv {
+namespace selvane {
 
-// The value count and the two forms of a type's texts.
-struct Forms {
-    int n_values;
-    const char* unit; // terminal and node list
-    const char* fmt;
-    const char* csv_unit; // logger header columns, with a leading ':'
-    const char* csv_fmt;  // logger data columns, with a leading ','
+// What a conversion works from: the node's type code, its address and table
+// index (for the terminal line), the data bytes of its measurement read, and
+// its coefficient bytes with the count of the last complete read.
+struct MeasurementInput {
+    int typ;
+    int adr;
+    int idx;
+    const uint8_t* raw;   // 8 bytes
+    const uint8_t* coeff; // 64 bytes
+    int coeff_rd_flag;
 };
 
-void set_forms(NodeRecord& n, bool csv, const Forms& f);
-
-// Prints the node's values with its own value format.
-void print_values(const NodeRecord& n);
-
-// One type's conversion. texts sets n_values, unit_text and value_fmt (it may
-// look at the coefficients); values decodes raw into value, prints the warnings
-// and, for the terminal, the type's line. Both work on bk_bustarn.knoten[idx].
 struct TypeConversion {
-    int code;
-    void (*texts)(NodeRecord& n, bool csv);
-    void (*values)(int32_t idx, bool terminal);
+    // The forms of the type's readings, which may follow its coefficients.
+    const ReadingForms& (*forms)(const uint8_t* coeff);
+    // Decodes the raw bytes into the reading's values and error marks, and
+    // writes its terminal lines; the forms and n_values are set already.
+    void (*values)(const MeasurementInput& in, Reading& out);
 };
+
+namespace conv {
+
+// printf into a reading's lines.
+void add_line(Reading& r, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The reading's values as its terminal format prints them.
+std::string formatted_values(const Reading& r);
+
+} // namespace conv
 
 // Temperature types: old analog, digital, PT100.
-void texts_0100(NodeRecord& n, bool csv);
-void values_0100(int32_t idx, bool terminal);
-void texts_0101(NodeRecord& n, bool csv);
-void values_0101(int32_t idx, bool terminal);
-void texts_0900(NodeRecord& n, bool csv);
-void values_0900(int32_t idx, bool terminal);
-void texts_0A00(NodeRecord& n, bool csv);
-void values_0A00(int32_t idx, bool terminal);
-void texts_0B00(NodeRecord& n, bool csv);
-void values_0B00(int32_t idx, bool terminal);
-
+extern const TypeConversion CONVERT_0100, CONVERT_0101, CONVERT_0900, CONVERT_0A00, CONVERT_0B00;
 // Bridge sensors: liquid level and load cell.
-void texts_0200(NodeRecord& n, bool csv);
-void values_0200(int32_t idx, bool terminal);
-void texts_2710(NodeRecord& n, bool csv);
-void values_2710(int32_t idx, bool terminal);
-
+extern const TypeConversion CONVERT_0200, CONVERT_2710;
 // Pressure types: barometer and pressure cell.
-void texts_0600(NodeRecord& n, bool csv);
-void values_0600(int32_t idx, bool terminal);
-void texts_0700(NodeRecord& n, bool csv);
-void values_0700(int32_t idx, bool terminal);
-
+extern const TypeConversion CONVERT_0600, CONVERT_0700;
 // Counters, humidity and wind.
-void texts_0300(NodeRecord& n, bool csv);
-void values_0300(int32_t idx, bool terminal);
-void texts_0400(NodeRecord& n, bool csv);
-void values_0400(int32_t idx, bool terminal);
-void texts_0500(NodeRecord& n, bool csv);
-void values_0500(int32_t idx, bool terminal);
-void texts_0800(NodeRecord& n, bool csv);
-void values_0800(int32_t idx, bool terminal);
+extern const TypeConversion CONVERT_0300, CONVERT_0400, CONVERT_0500, CONVERT_0800;
 
-} // namespace selvane::conv
+} // namespace selvane

@@ -3,6 +3,7 @@
 #include "diag/report.h"
 #include "engine/conversion/coeff_codec.h"
 #include "engine/conversion/raw_decode.h"
+#include "engine/sensor_types.h"
 #include "operator/lenient_number.h"
 
 #include <cmath>
@@ -112,7 +113,7 @@ bool calc_veltor(CoeffEditor& editor, const NodeRecord& measured) {
 bool calc_pt100(CoeffEditor& editor, const NodeRecord& measured) {
     const float t = static_cast<float>(lenient_real(editor.text(CoeffField::PTSoll)));
     const float o = get_float_be(measured.coeff + pt100_base(measured.typ) + 1);
-    const double v = measured.value[0];
+    const double v = measured.reading.value[0];
     // The multiplier is left out: it is 1 on a node calibrated this way.
     const auto proposal = float_proposal(CoeffField::PTOff, offset_stored(o) ? v - (t - o) : v - t);
     if (!proposal) return false;
@@ -125,7 +126,7 @@ bool calc_cell(CoeffEditor& editor, const NodeRecord& measured) {
     const bool kind18 = get_u16_be(measured.coeff + 8) == KIND_WITH_OFFSET;
     const float t = static_cast<float>(lenient_real(editor.text(CoeffField::LDsoll)));
     const float o = get_float_be(measured.coeff + (kind18 ? 10 : 0));
-    const double v = measured.value[0];
+    const double v = measured.reading.value[0];
     if (kind18) {
         // The conversion subtracts the offset from the pressure, so the
         // reading without it is v + o; the new offset brings that to t.
@@ -143,13 +144,11 @@ bool calc_cell(CoeffEditor& editor, const NodeRecord& measured) {
 }
 
 bool calc_for_type(CoeffEditor& editor, const NodeRecord& measured) {
-    switch (coeff_layout(measured.typ)) {
-    case CoeffLayout::Veltor:
-    case CoeffLayout::VeltorInt: return calc_veltor(editor, measured);
-    case CoeffLayout::PT100: return calc_pt100(editor, measured);
-    case CoeffLayout::Cell: return calc_cell(editor, measured);
-    case CoeffLayout::Level:
-    case CoeffLayout::None: break;
+    switch (sensor_type(measured.typ).calculator) {
+    case Calculator::Veltor: return calc_veltor(editor, measured);
+    case Calculator::PT100: return calc_pt100(editor, measured);
+    case Calculator::Cell: return calc_cell(editor, measured);
+    case Calculator::None: break;
     }
     return false;
 }

@@ -91,7 +91,7 @@ std::string shown_text(const NodeRecord& n, const FieldSpec& s) {
         return v > 1.0e29f ? s.not_init : g_text(v);
     }
     case Enc::Value:
-        std::snprintf(buf, sizeof buf, "%.*f", s.decimals, double{n.value[s.at]});
+        std::snprintf(buf, sizeof buf, "%.*f", s.decimals, double{n.reading.value[s.at]});
         return buf;
     }
     return {};

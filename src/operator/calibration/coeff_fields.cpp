@@ -20,16 +20,7 @@ const char* coeff_field_name(CoeffField field) {
 }
 
 CoeffLayout coeff_layout(int typ) {
-    switch (typ) {
-    case 0x0100: return CoeffLayout::Veltor;
-    case 0x0101: return CoeffLayout::VeltorInt;
-    case 0x0200: return CoeffLayout::Level;
-    case 0x0700: return CoeffLayout::Cell;
-    case 0x0900:
-    case 0x0A00:
-    case 0x0B00: return CoeffLayout::PT100;
-    default: return CoeffLayout::None;
-    }
+    return sensor_type(typ).coeff_layout;
 }
 
 unsigned coeff_groups(CoeffLayout layout) {
@@ -84,8 +75,7 @@ void report_calculated_out_of_range(CoeffField field, double value) {
 }
 
 int pt100_base(int typ) {
-    // The high-precision node keeps its own calibration in bytes 0-11.
-    return typ == 0x0900 ? 12 : 0;
+    return sensor_type(typ).coeff_base;
 }
 
 const std::vector<CoeffKey>& coeff_keys(CoeffLayout layout) {

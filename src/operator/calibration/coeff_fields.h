@@ -4,6 +4,8 @@
 // sensor type shows: the names the window gives its controls and the keys
 // the command line gives the fields.
 
+#include "engine/sensor_types.h"
+
 #include <string>
 #include <vector>
 
@@ -49,8 +51,7 @@ enum CoeffGroup : unsigned {
     GROUP_CELL = 16,      // GroupBoxLD
 };
 
-enum class CoeffLayout { None, Veltor, VeltorInt, Level, Cell, PT100 };
-
+// The layout of a type, from its row in the sensor type catalogue.
 CoeffLayout coeff_layout(int typ);
 unsigned coeff_groups(CoeffLayout layout);
 // Where the PT100 layout starts in the coefficient bytes: the Par.-ID byte.

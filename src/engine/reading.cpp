@@ -1,0 +1,39 @@
+#include "engine/reading.h"
+
+namespace selvane {
+
+const ReadingForms NO_VALUE_FORMS = {
+    0, "(??\?)", "(Unknown Sensor Type)", "(??\?)", "(Unknown Sensor Type)", {}};
+
+const char* quantity_name(Quantity quantity) {
+    switch (quantity) {
+    case Quantity::Count: return "count";
+    case Quantity::Temperature: return "temperature";
+    case Quantity::Humidity: return "humidity";
+    case Quantity::Pressure: return "pressure";
+    case Quantity::Weight: return "weight";
+    case Quantity::WindSpeed: return "wind_speed";
+    case Quantity::WindDirection: return "wind_direction";
+    case Quantity::Voltage: return "voltage";
+    case Quantity::Current: return "current";
+    }
+    return "count";
+}
+
+const char* value_error_name(ValueError error) {
+    switch (error) {
+    case ValueError::None: return "";
+    case ValueError::Sensor: return "sensor";
+    case ValueError::OutOfRange: return "out of range";
+    case ValueError::NotCalibrated: return "not calibrated";
+    }
+    return "";
+}
+
+bool Reading::has_error() const {
+    for (int k = 0; k < n_values && k < BK_MAX_VALUES; ++k)
+        if (error[k] != ValueError::None) return true;
+    return false;
+}
+
+} // namespace selvane
