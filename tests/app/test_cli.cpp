@@ -1,6 +1,7 @@
 #include "app/cli/cli_app.h"
 #include "app/cli/cli_interrupt.h"
 #include "bus/bus_bits.h"
+#include "cli_process.h"
 #include "cli_test.h"
 #include "diag/scoped_handler.h"
 #include "diag/sound.h"
@@ -12,17 +13,12 @@
 
 #include <atomic>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
 
 using namespace selvane::cli;
 using namespace selvane::test;
@@ -320,29 +316,11 @@ TEST_F(CliTest, AssignsAtOnceOnOneFileGetNumbersOfTheirOwn) {
     std::vector<pid_t> pids;
     for (int i = 0; i < RUNS; ++i) {
         const std::string bus = write("bus" + std::to_string(i) + ".json", R"({"nodes": [{}]})");
-        std::vector<std::string> args = {SELVANE_CLI_PATH,
-                                         "--adapter=sim:" + bus,
-                                         "-e",
-                                         "scan",
-                                         "-e",
-                                         "assign FFFF " + sno + " 256"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = -1;
-        EXPECT_EQ(posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&files);
-        pids.push_back(pid);
+        pids.push_back(spawn_cli_process(
+            {"--adapter=sim:" + bus, "-e", "scan", "-e", "assign FFFF " + sno + " 256"}));
+        ASSERT_GT(pids.back(), 0);
     }
-    for (pid_t pid : pids) {
-        int status = -1;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == EXIT_OK) << status;
-    }
+    for (pid_t pid : pids) EXPECT_EQ(cli_process_status(pid), EXIT_OK);
     std::istringstream in(selvane::test::file_content(sno));
     std::set<std::string> numbers;
     int lines = 0;

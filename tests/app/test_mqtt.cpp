@@ -1,16 +1,12 @@
+#include "cli_process.h"
 #include "cli_run.h"
 #include "mqtt_broker.h"
 
 #include <nlohmann/json.hpp>
 
 #include <csignal>
-#include <fcntl.h>
 #include <regex>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
 
 namespace selvane::test {
 namespace {
@@ -38,21 +34,18 @@ class MqttTest : public CliRunTest {
     }
     void SetUp() override { ASSERT_TRUE(broker.start()); }
 
-    // selvane-cli as a process of its own, with stderr into a file.
+    // selvane-cli as a process of its own, with stderr into err.txt.
     pid_t spawn_cli(std::vector<std::string> args) {
-        args.insert(args.begin(), {SELVANE_CLI_PATH, "--adapter=sim:" + path("bus.json")});
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&files, 2, path("err.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = -1;
-        posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&files);
-        return pid;
+        args.insert(args.begin(), "--adapter=sim:" + path("bus.json"));
+        return spawn_cli_process(args, path("err.txt"));
+    }
+
+    // The broker again, with a TLS listener too; the mqtts:// URL of PREFIX p.
+    std::string restart_with_tls() {
+        broker.stop();
+        EXPECT_TRUE(broker.add_tls_listener());
+        EXPECT_TRUE(broker.start());
+        return "mqtts://127.0.0.1:" + std::to_string(broker.tls_port()) + "/p";
     }
 
     MqttBroker broker;
@@ -129,12 +122,9 @@ TEST_F(MqttTest, SensorErrorsAndSilentNodesArePublishedAsNull) {
 }
 
 TEST_F(MqttTest, MqttsConnectsWithTheGivenCa) {
-    broker.stop();
-    ASSERT_TRUE(broker.add_tls_listener());
-    ASSERT_TRUE(broker.start());
+    const std::string url = restart_with_tls();
     MqttSubscriber sub(broker.port(), "p/#");
     ASSERT_TRUE(sub.subscribed());
-    const std::string url = "mqtts://127.0.0.1:" + std::to_string(broker.tls_port()) + "/p";
     auto r =
         run({"--mqtt", url, "--mqtt-ca", broker.ca_file(), "-e", "scan", "-e", "measure 1234"});
     ASSERT_EQ(r.status, cli::EXIT_OK) << r.err;
@@ -147,8 +137,7 @@ TEST_F(MqttTest, BrokerSetsOfflineWhenTheLoggerDies) {
     const pid_t pid = spawn_cli({"--pace", "0.01", "--mqtt", broker.url("p"), "-e", "scan", "-e",
                                  "log " + path("x.csv") + " 5 0"});
     ASSERT_TRUE(sub.wait_for(has("p/status", "online")));
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    cli_process_status(pid, SIGKILL);
     EXPECT_TRUE(sub.wait_for(has("p/status", "offline")));
 }
 
@@ -173,10 +162,7 @@ TEST_F(MqttTest, LoggingGoesOnWhileTheBrokerIsDown) {
     const size_t seen = sub.messages().size();
     EXPECT_TRUE(sub.wait_for(has("p/status", "online", seen)));
     EXPECT_TRUE(sub.wait_for(has("p/1234", "", seen)));
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(cli_process_status(pid, SIGTERM), 0);
     std::ifstream err(path("err.txt"));
     const std::string text((std::istreambuf_iterator<char>(err)), {});
     EXPECT_TRUE(std::regex_search(
@@ -189,12 +175,9 @@ TEST_F(MqttTest, LoggingGoesOnWhileTheBrokerIsDown) {
 // libmosquitto's own network thread ends for good after a TLS error, as a
 // broker restart gives: ours tries again, as for plain MQTT.
 TEST_F(MqttTest, MqttsReconnectsAfterABrokerRestart) {
-    broker.stop();
-    ASSERT_TRUE(broker.add_tls_listener());
-    ASSERT_TRUE(broker.start());
+    const std::string url = restart_with_tls();
     MqttSubscriber sub(broker.port(), "p/#");
     ASSERT_TRUE(sub.subscribed());
-    const std::string url = "mqtts://127.0.0.1:" + std::to_string(broker.tls_port()) + "/p";
     const pid_t pid = spawn_cli({"--pace", "0.01", "--mqtt", url, "--mqtt-ca", broker.ca_file(),
                                  "-e", "scan", "-e", "log " + path("x.csv") + " 5 0"});
     ASSERT_TRUE(sub.wait_for(has("p/1234")));
@@ -203,10 +186,7 @@ TEST_F(MqttTest, MqttsReconnectsAfterABrokerRestart) {
     const size_t seen = sub.messages().size();
     EXPECT_TRUE(sub.wait_for(has("p/status", "online", seen)));
     EXPECT_TRUE(sub.wait_for(has("p/1234", "", seen)));
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(cli_process_status(pid, SIGTERM), 0);
 }
 
 size_t occurrences(const std::string& text, const std::string& part) {
@@ -220,9 +200,7 @@ size_t occurrences(const std::string& text, const std::string& part) {
 // failed connection is reported once however often it is tried again, and
 // --mqtt-required makes the run fail.
 TEST_F(MqttTest, LostReadingsAreReportedAndCanFailTheRun) {
-    broker.stop();
-    ASSERT_TRUE(broker.add_tls_listener());
-    ASSERT_TRUE(broker.start());
+    const std::string tls = restart_with_tls();
     const std::string other_ca = path("other-ca.crt");
     ASSERT_EQ(std::system(("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
                            "-nodes -keyout " +
@@ -231,7 +209,6 @@ TEST_F(MqttTest, LostReadingsAreReportedAndCanFailTheRun) {
                               .c_str()),
               0);
     const std::string garbage = write("garbage.crt", "-----BEGIN CERTIFICATE-----\nxyz\n");
-    const std::string tls = "mqtts://127.0.0.1:" + std::to_string(broker.tls_port()) + "/p";
     const std::string tls_to_plain = "mqtts://127.0.0.1:" + std::to_string(broker.port()) + "/p";
     MqttBroker closed(dir / "closed"); // never started: its port refuses
     struct Case {

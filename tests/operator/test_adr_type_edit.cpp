@@ -60,6 +60,14 @@ class AdrTypeEditTest : public VirtualTimeTest {
         return edit.confirm(type) && edit.log_sno();
     }
 
+    // "Auto SNO" on file, "Transfer..." of adr and the operator's OK.
+    void confirm_after_auto_sno(AdrTypeEdit& edit, const std::string& file, const char* adr) {
+        edit.show("System Parameter");
+        ASSERT_TRUE(auto_sno(file));
+        ASSERT_EQ(edit.check(adr, "256"), TransferStep::Ask);
+        ASSERT_TRUE(edit.confirm("256"));
+    }
+
     TempDir dir;
 };
 
@@ -271,10 +279,7 @@ TEST_F(AdrTypeEditTest, LineIsLoggedOnlyAfterTheNodeConfirmed) {
     const std::string old = "0012;01.01.2026 00:00:00;256\r\n";
     const std::string file = write("sno.txt", old);
     AdrTypeEdit edit;
-    edit.show("System Parameter");
-    ASSERT_TRUE(auto_sno(file));
-    ASSERT_EQ(edit.check("0013", "256"), TransferStep::Ask);
-    ASSERT_TRUE(edit.confirm("256"));
+    confirm_after_auto_sno(edit, file, "0013");
     EXPECT_EQ(file_content(file), old);
     SnoFile other;
     EXPECT_EQ(other.open(file, false), SnoOpen::Busy);
@@ -312,10 +317,7 @@ TEST_F(AdrTypeEditTest, FailedLogWriteLeavesTheFileAsItWas) {
     const std::string old = "0012;01.01.2026 00:00:00;256\r\n";
     const std::string file = write("sno.txt", old);
     AdrTypeEdit edit;
-    edit.show("System Parameter");
-    ASSERT_TRUE(auto_sno(file));
-    ASSERT_EQ(edit.check("0013", "256"), TransferStep::Ask);
-    ASSERT_TRUE(edit.confirm("256"));
+    confirm_after_auto_sno(edit, file, "0013");
     bool logged = true;
     {
         FileSizeLimit full(old.size() + 3);
