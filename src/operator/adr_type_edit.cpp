@@ -111,6 +111,18 @@ void report_unable_to_open(const SnoFile& file, SnoOpen why) {
     err_report(ERR_ERROR, "Error: unable to open '%s': %s\n", file.path().c_str(), cause.c_str());
 }
 
+// The address after the last one logged, or "No SNO found" and the file
+// disarmed.
+std::optional<AddressTexts> propose_after(long last) {
+    if (last < 1 || last > 0xFFFE) {
+        err_report(ERR_ERROR, "No SNO found");
+        sno_file.clear();
+        return std::nullopt;
+    }
+    sno_seen_last = last;
+    return address_texts(last + 1);
+}
+
 std::string now_text() {
     date_time now{};
     get_date_time(now);
@@ -179,15 +191,9 @@ AdrTypeEdit::auto_sno_locked(const std::string& file, const std::function<bool()
             err_report(ERR_ERROR, "File invalid!");
         return std::nullopt;
     }
-    const long last = sno_.last_address();
-    if (last < 1 || last > 0xFFFE) {
-        err_report(ERR_ERROR, "No SNO found");
-        sno_file.clear();
-        drop_sno();
-        return std::nullopt;
-    }
-    sno_seen_last = last;
-    return address_texts(last + 1);
+    auto proposal = propose_after(sno_.last_address());
+    if (!proposal) drop_sno();
+    return proposal;
 }
 
 std::optional<AddressTexts> decimal_address(std::string_view text) {
@@ -212,14 +218,7 @@ std::optional<AddressTexts> auto_sno(const std::string& file) {
         sno_file.clear();
         return std::nullopt;
     }
-    const long last = sno.last_address();
-    if (last < 1 || last > 0xFFFE) {
-        err_report(ERR_ERROR, "No SNO found");
-        sno_file.clear();
-        return std::nullopt;
-    }
-    sno_seen_last = last;
-    return address_texts(last + 1);
+    return propose_after(sno.last_address());
 }
 
 } // namespace selvane
