@@ -1,3 +1,4 @@
+#include "app/adapter_setting.h"
 #include "app/cli/cli_app.h"
 #include "app/cli/cli_interrupt.h"
 #include "bus/bus_bits.h"
@@ -96,6 +97,34 @@ TEST_F(CliTest, LinkThatCannotOpenEndsWith255) {
     EXPECT_NE(r.err.find("Error: No Interface 'Seriell-ZX' found!\n"), std::string::npos);
 }
 
+TEST_F(CliTest, ListNamesEachAdapterWithSerialAndPort) {
+    auto plant = write("plant.json", R"({"adapters": [
+        {"description": "Seriell-ZX", "serial": "A1", "path": "1-1.4"},
+        "Seriell-ZX 2",
+        {"description": "USB <-> Serial Cable", "serial": "C3", "path": "1-2"}]})");
+    auto r = run({"--adapter=sim:" + plant, "-e", "list"});
+    EXPECT_EQ(r.status, EXIT_OK) << r.err;
+    EXPECT_EQ(r.out, "list: 'Seriell-ZX' 2 [Seriell-ZX serial=A1 path=1-1.4, Seriell-ZX 2]; "
+                     "'FT232R USB UART' 0 []; other 1 [USB <-> Serial Cable serial=C3 path=1-2]\n");
+    r = run({"--adapter=sim:" + plant, "--format", "json", "-e", "list"});
+    auto line = nlohmann::json::parse(r.out);
+    EXPECT_EQ(line["devices"], nlohmann::json::parse(R"([
+                  {"description": "Seriell-ZX", "serial": "A1", "path": "1-1.4"},
+                  {"description": "Seriell-ZX 2", "serial": "", "path": ""},
+                  {"description": "USB <-> Serial Cable", "serial": "C3", "path": "1-2"}])"));
+
+    // Strict, the two bus adapters are refused, and the run ends before any command.
+    setenv(selvane::ADAPTER_STRICT_ENV, "1", 1);
+    r = run({"--adapter=sim:" + plant, "-e", "list"});
+    unsetenv(selvane::ADAPTER_STRICT_ENV);
+    EXPECT_EQ(r.status, EXIT_NO_LINK);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Error: 2 Interfaces of type 'Seriell-ZX' found, none opened: name one "
+                     "with usb:serial=SERIAL or usb:path=PATH!\nAdapters found:\n'Seriell-ZX' "
+                     "serial=A1 path=1-1.4\n'Seriell-ZX 2'\n'USB <-> Serial Cable' serial=C3 "
+                     "path=1-2\n");
+}
+
 TEST_F(CliTest, WarningsOfTheLinkGoToStderrAndTheRunGoesOn) {
     auto compat = write("compat.json", R"({"adapters": ["FT232R USB UART"]})");
     auto r = run({"--adapter=sim:" + compat, "-e", "reset"});
@@ -160,10 +189,21 @@ TEST_F(CliTest, WriteUserKeepsBlanksAndChecksTheRange) {
         << r.out;
     EXPECT_NE(r.out.find("User.Position = -7 (.dec)"), std::string::npos);
 
-    r = run({sim(), "-e", "scan", "-e", "write-user 1234 40000 x", "-e", "nodes"});
-    EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
-    EXPECT_NE(r.out.find("write-user 1234 40000 x: refused\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find("Error: Value out of Range:\nPosition: -32768..32767"), std::string::npos);
+    // Refused as typed: a usage error, and nothing written.
+    const std::pair<std::string, std::string> refused[] = {
+        {"write-user 1234 40000 x", "Error: Value out of Range:\nPosition: -32768..32767"},
+        {"write-user 1234 1 K\xC3\xBChl \xCE\xA9\xE2\x9C\x93 2",
+         "Error: Not a Windows-1252 character:\nDescription: '\xCE\xA9\xE2\x9C\x93'"},
+        {"write-user 1234 1 seventeen letters",
+         "Error: Value out of Range:\nDescription: 'seventeen letters' (16 characters)"},
+    };
+    for (const auto& [command, report] : refused) {
+        r = run({sim(), "-e", "scan", "-e", command, "-e", "nodes"});
+        EXPECT_EQ(r.status, EXIT_USAGE) << command;
+        EXPECT_NE(r.out.find(command + ": refused\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(report), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("Write User"), std::string::npos) << r.out;
+    }
 }
 
 // A node's undefined Windows-1252 bytes and a command file's control
@@ -204,6 +244,10 @@ TEST_F(CliTest, WriteSysMovesTheNodeAndResortsTheTable) {
     r = run({sim(), "-e", "scan", "-e", "write-sys 1234 42 256"});
     EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
     EXPECT_NE(r.err.find("Error: New Adr. 0042, already in use!"), std::string::npos) << r.err;
+    r = run({sim(), "-e", "scan", "-e", "write-sys 1234 0010 70000"});
+    EXPECT_EQ(r.status, EXIT_USAGE);
+    EXPECT_NE(r.err.find("Error: Value out of Range:\ntype: 0..65535 (dec)"), std::string::npos);
+    EXPECT_EQ(r.out.find("Write Sys"), std::string::npos) << r.out;
 }
 
 TEST_F(CliTest, AssignNumbersAFreshNodeFromTheSnoFile) {
@@ -246,6 +290,7 @@ TEST_F(CliTest, AssignRefusesWithTheDialogsMessages) {
         const char* sno; // nullptr: no file
         const char* type;
         const char* report;
+        int status = EXIT_COMMAND_FAILED;
     };
     const Case cases[] = {
         {nullptr, "256", "Error: File invalid!"},
@@ -254,7 +299,8 @@ TEST_F(CliTest, AssignRefusesWithTheDialogsMessages) {
         {"FFFE;x\r\n", "256", "Error: Adr. FFFF (hex) reserved for non-initialised Devices "},
         {"00FF;x\r\n", "256", "Error: New Adr. 0100, already in use!"},
         {"0104;x\r\n", "256", "Error: Adr. FF05, required as temporary Adr. in use!"},
-        {"0010;x\r\n", "65536", "Error: Value out of Range:\ntype: 0..65535 (dec)"},
+        // The type is typed: refused as a usage error.
+        {"0010;x\r\n", "65536", "Error: Value out of Range:\ntype: 0..65535 (dec)", EXIT_USAGE},
         // Only a file is a serial-number file: a folder or a device (which
         // would be read for ever) is refused as a file that cannot be opened.
         {"(folder)", "256", "Error: File invalid!"},
@@ -268,7 +314,7 @@ TEST_F(CliTest, AssignRefusesWithTheDialogsMessages) {
                                 : c.sno                 ? write("sno.txt", c.sno)
                                                         : (dir / "missing.txt").string();
         auto r = run({sim(), "-e", "scan", "-e", "assign FFFF " + sno + " " + c.type});
-        EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
+        EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.report), std::string::npos) << r.err;
         EXPECT_EQ(r.out.find("Write Sys"), std::string::npos) << r.out;
         if (c.sno && special[0] != '(') {

@@ -180,7 +180,9 @@ int cli_main(int argc, char** argv) {
     Options opt;
     CLI::App app{"Selvane command-line tool for the Tarn bus", "selvane-cli"};
     app.add_option("--adapter", opt.adapter,
-                   "usb or sim:FILE (default: $SELVANE_ADAPTER, else usb)");
+                   "usb, usb:serial=SERIAL, usb:path=BUS-PORT.PORT... or sim:FILE (default: "
+                   "$SELVANE_ADAPTER, else usb; $SELVANE_ADAPTER_STRICT=1 refuses several "
+                   "adapters for usb)");
     app.add_option("--pace", opt.pace, "simulated bus speed: 0 virtual time, 1 real time")
         ->check(pace_range());
     app.add_flag("--trace", opt.trace, "print every character exchange on stderr");
@@ -245,7 +247,7 @@ int cli_main(int argc, char** argv) {
     // The settings as the main window loads them; --sep stands for the
     // setup dialog's choice.
     settings_reset();
-    load_settings(program_dir());
+    load_settings(program_dir(), config_ini_path());
     if (!opt.sep.empty()) op_settings.csv_sep = opt.sep[0];
 
     JsonReportSink json_reports;

@@ -1,5 +1,6 @@
 // selvane: the operator's window program. The adapter comes from
-// SELVANE_ADAPTER ("usb" or "sim:FILE") and telegram batching from
+// SELVANE_ADAPTER ("usb", "usb:serial=SERIAL", "usb:path=BUS-PORT.PORT..." or
+// "sim:FILE", with SELVANE_ADAPTER_STRICT) and telegram batching from
 // SELVANE_BURST, so the command line carries only the mode switch.
 
 #include "app/adapter_setting.h"

@@ -4,11 +4,13 @@
 #include "engine/conversion/coeff_codec.h"
 #include "engine/conversion/raw_decode.h"
 #include "engine/sensor_types.h"
-#include "operator/lenient_number.h"
+#include "operator/calibration/coeff_field_labels.h"
+#include "operator/typed_field.h"
 
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <type_traits>
 
 namespace selvane {
 
@@ -23,10 +25,19 @@ constexpr double CURVE_C = 9.306444e-09;
 // An offset count stands for "none" when it reads -1 (erased).
 constexpr int OFFSET_ERASED = -1;
 
-// Only a text that starts with a minus or a digit is a set point; anything
-// else ("x", a blank, the initial text) keeps the stored offset.
-bool is_set_point(const std::string& text) {
-    return !text.empty() && (text[0] == '-' || (text[0] >= '0' && text[0] <= '9'));
+// The set point typed into field, in value; none when the text does not
+// begin like a number. False when it begins like one but is not wholly one
+// (reported).
+template <typename T>
+bool read_set_point(const CoeffEditor& editor, CoeffField field, std::optional<T>& value) {
+    const std::string& text = editor.text(field);
+    value.reset();
+    if (!begins_like_number(text)) return true;
+    if constexpr (std::is_same_v<T, float>)
+        value = float_field(coeff_field_label(field), text);
+    else
+        value = real_field(coeff_field_label(field), text);
+    return value.has_value();
 }
 
 std::string count_text(long v) {
@@ -87,70 +98,76 @@ long round_count(double value) {
     return static_cast<long>(value > 0 ? value + 0.5 : value - 0.5);
 }
 
-bool calc_veltor(CoeffEditor& editor, const NodeRecord& measured) {
+CalcResult calc_veltor(CoeffEditor& editor, const NodeRecord& measured) {
     const unsigned r1 = get_u16_le(measured.raw), r2 = get_u16_le(measured.raw + 2);
     if (r1 == 0 && r2 == 0) {
         err_report(ERR_ERROR, "No Values, click measure first!");
-        return false;
+        return CalcResult::NotMeasured;
     }
+    std::optional<double> pt, in;
+    if (!read_set_point(editor, CoeffField::VeltorSoll, pt)) return CalcResult::Refused;
+    // The INT set point is hidden, and not read, on a node without it.
+    if (measured.typ == 0x0101 && !read_set_point(editor, CoeffField::INTSoll, in))
+        return CalcResult::Refused;
     const int o1 = get_offset_count(measured.coeff), o2 = get_offset_count(measured.coeff + 2);
     // Both proposals are made before either field changes.
-    std::optional<std::string> veltor = count_text(o1), in = count_text(o2);
-    const std::string& pt_set = editor.text(CoeffField::VeltorSoll);
-    if (is_set_point(pt_set))
-        veltor =
-            offset_proposal(CoeffField::VeltorOffset, veltor_count(lenient_real(pt_set)), r1, o1);
-    if (!veltor) return false;
-    const std::string& in_set = editor.text(CoeffField::INTSoll);
-    if (measured.typ == 0x0101 && is_set_point(in_set))
-        in = offset_proposal(CoeffField::INTOffset, int_count(lenient_real(in_set)), r2, o2);
-    if (!in) return false;
+    std::optional<std::string> veltor = count_text(o1), in_text = count_text(o2);
+    if (pt) veltor = offset_proposal(CoeffField::VeltorOffset, veltor_count(*pt), r1, o1);
+    if (!veltor) return CalcResult::OutOfRange;
+    if (in) in_text = offset_proposal(CoeffField::INTOffset, int_count(*in), r2, o2);
+    if (!in_text) return CalcResult::OutOfRange;
     editor.text(CoeffField::VeltorOffset) = *veltor;
-    editor.text(CoeffField::INTOffset) = *in;
-    return true;
+    editor.text(CoeffField::INTOffset) = *in_text;
+    return CalcResult::Done;
 }
 
-bool calc_pt100(CoeffEditor& editor, const NodeRecord& measured) {
-    const float t = static_cast<float>(lenient_real(editor.text(CoeffField::PTSoll)));
+CalcResult calc_pt100(CoeffEditor& editor, const NodeRecord& measured) {
+    std::optional<float> t;
+    if (!read_set_point(editor, CoeffField::PTSoll, t)) return CalcResult::Refused;
+    if (!t) return CalcResult::Done;
     const float o = get_float_be(measured.coeff + pt100_base(measured.typ) + 1);
     const double v = measured.reading.value[0];
     // The multiplier is left out: it is 1 on a node calibrated this way.
-    const auto proposal = float_proposal(CoeffField::PTOff, offset_stored(o) ? v - (t - o) : v - t);
-    if (!proposal) return false;
+    const auto proposal =
+        float_proposal(CoeffField::PTOff, offset_stored(o) ? v - (*t - o) : v - *t);
+    if (!proposal) return CalcResult::OutOfRange;
     editor.text(CoeffField::PTOff) = *proposal;
-    return true;
+    return CalcResult::Done;
 }
 
-bool calc_cell(CoeffEditor& editor, const NodeRecord& measured) {
+CalcResult calc_cell(CoeffEditor& editor, const NodeRecord& measured) {
     constexpr int KIND_WITH_OFFSET = 18;
+    std::optional<float> t;
+    if (!read_set_point(editor, CoeffField::LDsoll, t)) return CalcResult::Refused;
+    if (!t) return CalcResult::Done;
     const bool kind18 = get_u16_be(measured.coeff + 8) == KIND_WITH_OFFSET;
-    const float t = static_cast<float>(lenient_real(editor.text(CoeffField::LDsoll)));
     const float o = get_float_be(measured.coeff + (kind18 ? 10 : 0));
     const double v = measured.reading.value[0];
     if (kind18) {
         // The conversion subtracts the offset from the pressure, so the
         // reading without it is v + o; the new offset brings that to t.
         const auto proposal =
-            float_proposal(CoeffField::LDOffset, offset_stored(o) ? o + v - t : v - t);
-        if (!proposal) return false;
+            float_proposal(CoeffField::LDOffset, offset_stored(o) ? o + v - *t : v - *t);
+        if (!proposal) return CalcResult::OutOfRange;
         editor.text(CoeffField::LDOffset) = *proposal;
-        return true;
+        return CalcResult::Done;
     }
-    const auto proposal = float_proposal(CoeffField::LDZero, offset_stored(o) ? o + t - v : t - v);
-    if (!proposal) return false;
+    const auto proposal =
+        float_proposal(CoeffField::LDZero, offset_stored(o) ? o + *t - v : *t - v);
+    if (!proposal) return CalcResult::OutOfRange;
     editor.text(CoeffField::LDZero) = *proposal;
     editor.text(CoeffField::LDOffset) = g_text(0.0f);
-    return true;
+    return CalcResult::Done;
 }
 
-bool calc_for_type(CoeffEditor& editor, const NodeRecord& measured) {
+CalcResult calc_for_type(CoeffEditor& editor, const NodeRecord& measured) {
     switch (sensor_type(measured.typ).calculator) {
     case Calculator::Veltor: return calc_veltor(editor, measured);
     case Calculator::PT100: return calc_pt100(editor, measured);
     case Calculator::Cell: return calc_cell(editor, measured);
     case Calculator::None: break;
     }
-    return false;
+    return CalcResult::Refused;
 }
 
 } // namespace selvane

@@ -71,10 +71,11 @@ TEST_F(UsbBusTest, CommandLineCommandsRunThroughTheChip) {
         ASSERT_TRUE(command) << error;
         EXPECT_TRUE(cli::run_command(*command, out, jobs)) << line;
     }
-    EXPECT_EQ(out.str(), "list: 'Seriell-ZX' 1 [Seriell-ZX]; 'FT232R USB UART' 0 []\n"
-                         "reset: 255\n"
-                         "search 0 FFFF: 0\n"
-                         "read-reg 42 1082: 7\n");
+    EXPECT_EQ(out.str(),
+              "list: 'Seriell-ZX' 1 [Seriell-ZX serial=SZX00001]; 'FT232R USB UART' 0 []\n"
+              "reset: 255\n"
+              "search 0 FFFF: 0\n"
+              "read-reg 42 1082: 7\n");
 }
 
 TEST_F(UsbBusTest, TriggerPulsesRtsAndDtrForItsDuration) {
