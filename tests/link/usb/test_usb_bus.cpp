@@ -50,9 +50,8 @@ TEST_F(UsbBusTest, EngineJobsRunOnTheWorkerThroughTheChip) {
     ASSERT_EQ(bk_start(), 0);
     std::vector<std::string> lines;
     auto keep = [&](const char* line) { lines.push_back(line); };
-    EXPECT_EQ(wait_for_job(BK_CMD_SCAN, keep), BK_RC_OK);
-    bk_bustarn.sel_index = 0;
-    EXPECT_EQ(wait_for_job(BK_CMD_READ_TYPE, keep), BK_RC_OK);
+    EXPECT_EQ(wait_for_job(BK_CMD_SCAN, BK_ALL_NODES, keep), BK_RC_OK);
+    EXPECT_EQ(wait_for_job(BK_CMD_READ_TYPE, 0, keep), BK_RC_OK);
     EXPECT_EQ(bk_stop(), 0);
     EXPECT_EQ(lines,
               (std::vector<std::string>{"Scan Tarn-Bus...", "-> Found Adr. 1234", "Found 1 Sensors",
