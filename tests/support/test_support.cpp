@@ -11,6 +11,8 @@
 #include <sstream>
 #include <sys/resource.h>
 
+#include <unistd.h>
+
 namespace selvane::test {
 
 FileSizeLimit::FileSizeLimit(uint64_t bytes) : old_handler_(std::signal(SIGXFSZ, SIG_IGN)) {
@@ -70,7 +72,10 @@ VirtualTimeTest::~VirtualTimeTest() {
 
 TempDir::TempDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("selvane-") + info->test_suite_name() + "." + info->name();
+    // The pid keeps a test apart from its batched copy, which ctest may run
+    // at the same time.
+    std::string name = std::string("selvane-") + info->test_suite_name() + "." + info->name() +
+                       "-" + std::to_string(getpid());
     std::replace(name.begin(), name.end(), '/', '_');
     path_ = std::filesystem::temp_directory_path() / name;
     std::filesystem::remove_all(path_);
