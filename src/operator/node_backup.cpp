@@ -198,23 +198,67 @@ constexpr unsigned STOP_EVERY = 4096;
 
 struct Stopped {};
 
-// Parses text, refusing at once what cannot be a backup (so a file of
-// countless keys costs no more than reading it) and asking stop as it goes.
-ordered_json parse_backup_json(const std::string& text, const std::function<bool()>& stop) {
-    std::vector<int> keys;
-    unsigned events = 0;
-    auto check = [&](int depth, nlohmann::json::parse_event_t event, ordered_json&) {
-        using E = nlohmann::json::parse_event_t;
-        if (stop && ++events % STOP_EVERY == 0 && stop()) throw Stopped{};
-        if (depth > MAX_DEPTH) throw BadField{"not a backup: nested too deeply"};
-        if (event == E::object_start) keys.push_back(0);
-        if (event == E::object_end && !keys.empty()) keys.pop_back();
-        if (event == E::key && !keys.empty() && ++keys.back() > MAX_KEYS)
+// Looks at the text's structure before it is built into values: an object
+// with more keys than a backup has, or nesting deeper, is refused as soon as
+// it is seen, so a file of countless keys costs no more than reading it
+// (building an object key by key is slow when it has thousands). Asks stop
+// now and then.
+class BackupShape final : public nlohmann::json_sax<ordered_json> {
+  public:
+    explicit BackupShape(const std::function<bool()>& stop) : stop_(stop) {}
+
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t&) override { return value(); }
+    bool string(string_t&) override { return value(); }
+    bool binary(binary_t&) override { return value(); }
+    bool start_object(std::size_t) override {
+        keys_.push_back(0);
+        return nest();
+    }
+    bool key(string_t&) override {
+        if (++keys_.back() > MAX_KEYS)
             throw BadField{"not a backup: an object with more than " + std::to_string(MAX_KEYS) +
                            " keys"};
+        return value();
+    }
+    bool end_object() override {
+        keys_.pop_back();
+        --depth_;
+        return value();
+    }
+    bool start_array(std::size_t) override { return nest(); }
+    bool end_array() override {
+        --depth_;
+        return value();
+    }
+    bool parse_error(std::size_t, const std::string&,
+                     const nlohmann::detail::exception& e) override {
+        throw BadField{std::string("not a ") + BACKUP_FORMAT + " file: " + e.what()};
+    }
+
+  private:
+    bool value() {
+        if (stop_ && ++events_ % STOP_EVERY == 0 && stop_()) throw Stopped{};
         return true;
-    };
-    return ordered_json::parse(text, check);
+    }
+    bool nest() {
+        if (++depth_ > MAX_DEPTH) throw BadField{"not a backup: nested too deeply"};
+        return value();
+    }
+
+    const std::function<bool()>& stop_;
+    std::vector<int> keys_;
+    int depth_ = 0;
+    unsigned events_ = 0;
+};
+
+ordered_json parse_backup_json(const std::string& text, const std::function<bool()>& stop) {
+    BackupShape shape(stop);
+    ordered_json::sax_parse(text, &shape);
+    return ordered_json::parse(text);
 }
 
 } // namespace
