@@ -3,6 +3,7 @@
 
 #include "diag/cp1252.h"
 #include "engine/sensor_types.h"
+#include "operator/bus_identity.h"
 #include "operator/file_writes.h"
 #include "operator/node_json.h"
 #include "operator/own_file.h"
@@ -125,6 +126,7 @@ NodeBackup backup_from_json(const ordered_json& j) {
     NodeBackup backup;
     backup.time = string_field(j, "time");
     backup.adapter = string_field(j, "adapter");
+    if (j.contains("bus")) backup.bus = string_field(j, "bus");
     const ordered_json& nodes = field(j, "nodes");
     if (!nodes.is_array() || nodes.size() > BK_MAX_NODES)
         throw BadField{"'nodes' is not a list of nodes"};
@@ -149,7 +151,7 @@ const BackupNode* NodeBackup::find(int adr) const {
 }
 
 NodeBackup backup_from_table(const std::string& adapter, const std::string& time) {
-    NodeBackup backup{time, adapter, {}};
+    NodeBackup backup{time, adapter, bus_id(), {}};
     for (int i = 0; i < bk_bustarn.anz_knoten; ++i) {
         const NodeRecord& r = bk_bustarn.knoten[i];
         const int count = sensor_types[r.typ_index].coeff_count;
@@ -180,11 +182,9 @@ std::string backup_to_text(const NodeBackup& backup) {
         }
         nodes.push_back(node);
     }
-    ordered_json j = {{"format", BACKUP_FORMAT},
-                      {"version", BACKUP_VERSION},
-                      {"time", backup.time},
-                      {"adapter", backup.adapter},
-                      {"nodes", nodes}};
+    ordered_json j = {{"format", BACKUP_FORMAT}, {"version", BACKUP_VERSION},
+                      {"time", backup.time},     {"adapter", backup.adapter},
+                      {"bus", backup.bus},       {"nodes", nodes}};
     return j.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 

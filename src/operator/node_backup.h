@@ -33,13 +33,14 @@ struct BackupNode {
 struct NodeBackup {
     std::string time;    // ISO 8601 with offset
     std::string adapter; // the adapter setting it was read through
+    std::string bus;     // the bus id; empty in a file from before buses had names
     std::vector<BackupNode> nodes;
 
     const BackupNode* find(int adr) const;
 };
 
-// The nodes of the table; every node must have its type, user data and
-// coefficients read.
+// The nodes of the table, on the run's bus; every node must have its type,
+// user data and coefficients read.
 NodeBackup backup_from_table(const std::string& adapter, const std::string& time);
 
 std::string backup_to_text(const NodeBackup& backup);

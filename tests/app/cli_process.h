@@ -1,45 +1,41 @@
 #pragma once
 
-// selvane-cli as a process of its own, for what one process cannot show:
-// a broker seen from outside, a file shared by several runs at once.
+// Programs of the project run as processes of their own, as a service
+// manager or an operator would run them, and the service manager's end of
+// the notify socket.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <csignal>
 #include <string>
+#include <sys/types.h>
 #include <vector>
-
-extern char** environ;
 
 namespace selvane::test {
 
-// Starts selvane-cli with args; its stdout goes to /dev/null, its stderr
-// into err_file (/dev/null when empty). -1 when it could not be started.
-inline pid_t spawn_cli_process(std::vector<std::string> args, const std::string& err_file = {}) {
-    args.insert(args.begin(), SELVANE_CLI_PATH);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 2, err_file.empty() ? "/dev/null" : err_file.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&files);
-    return pid;
-}
+// Starts argv with stdout to /dev/null and stderr into err_file; env is the
+// whole environment (this process's when null).
+pid_t spawn_program(const std::vector<std::string>& argv, const std::string& err_file,
+                    const std::vector<std::string>* env = nullptr);
+// Waits for the process to end: its exit status, -1 when it did not exit.
+int wait_exit(pid_t pid);
+// This process's environment with extra variables ahead of it.
+std::vector<std::string> environment_with(const std::vector<std::string>& extra);
+std::string file_text(const std::string& path);
 
-// Waits for pid, after sending it signal unless that is 0; its exit status,
-// or -1 when it did not exit by itself.
-inline int cli_process_status(pid_t pid, int signal = 0) {
-    if (signal != 0) kill(pid, signal);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+// A datagram socket at path, as NOTIFY_SOCKET names it.
+class NotifyListener {
+  public:
+    explicit NotifyListener(const std::string& path);
+    ~NotifyListener();
+    NotifyListener(const NotifyListener&) = delete;
+    NotifyListener& operator=(const NotifyListener&) = delete;
+    // The next message, waiting up to 20 s (a stuck program fails the
+    // test instead of hanging it); empty after that.
+    std::string next();
+    // The messages that have arrived, without waiting.
+    std::vector<std::string> received();
+
+  private:
+    std::string path_;
+    int fd_ = -1;
+};
 
 } // namespace selvane::test

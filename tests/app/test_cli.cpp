@@ -362,11 +362,12 @@ TEST_F(CliTest, AssignsAtOnceOnOneFileGetNumbersOfTheirOwn) {
     std::vector<pid_t> pids;
     for (int i = 0; i < RUNS; ++i) {
         const std::string bus = write("bus" + std::to_string(i) + ".json", R"({"nodes": [{}]})");
-        pids.push_back(spawn_cli_process(
-            {"--adapter=sim:" + bus, "-e", "scan", "-e", "assign FFFF " + sno + " 256"}));
+        pids.push_back(spawn_program({SELVANE_CLI_PATH, "--adapter=sim:" + bus, "-e", "scan", "-e",
+                                      "assign FFFF " + sno + " 256"},
+                                     "/dev/null"));
         ASSERT_GT(pids.back(), 0);
     }
-    for (pid_t pid : pids) EXPECT_EQ(cli_process_status(pid), EXIT_OK);
+    for (pid_t pid : pids) EXPECT_EQ(wait_exit(pid), EXIT_OK);
     std::istringstream in(selvane::test::file_content(sno));
     std::set<std::string> numbers;
     int lines = 0;

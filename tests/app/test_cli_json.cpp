@@ -145,7 +145,7 @@ TEST_F(CliJsonTest, EveryCommandPrintsTheDocumentedKeys) {
         seen.insert(name);
         ASSERT_TRUE(documented.count(name)) << name << " is not in the README's table";
         Keys expected = documented.at(name);
-        expected.insert({"command", "input", "result", "ok", "lines"});
+        expected.insert({"command", "input", "result", "ok", "lines", "bus"});
         EXPECT_EQ(keys_of(object), expected) << line;
         if (object.contains("node")) {
             EXPECT_EQ(keys_of(object["node"]), node_keys) << name;
@@ -165,17 +165,20 @@ TEST_F(CliJsonTest, ReportsAndFailuresGoToStderrAsJson) {
     write("bus.json", R"({"nodes": []})");
     auto r = run({"--format", "json", "-e", "scan", "-e", "nodes"});
     EXPECT_EQ(r.status, cli::EXIT_COMMAND_FAILED);
-    EXPECT_EQ(r.out, R"({"command":"scan","input":"scan","result":-2,"ok":false,)"
-                     R"("lines":["Scan Tarn-Bus...","*** ERROR: NO SENSOR ***"],"nodes":[]})"
-                     "\n");
-    EXPECT_EQ(r.err, R"({"level":"Error","text":"selvane-cli: 'scan' failed"})"
+    EXPECT_EQ(r.out,
+              R"({"command":"scan","input":"scan","result":-2,"ok":false,)"
+              R"("lines":["Scan Tarn-Bus...","*** ERROR: NO SENSOR ***"],"bus":"sim","nodes":[]})"
+              "\n");
+    EXPECT_EQ(r.err, R"({"level":"Error","text":"selvane-cli: 'scan' failed","bus":"sim"})"
                      "\n");
 
+    // A report of the link's opening comes before the bus has its name.
     write("bus.json", R"({"adapters": ["FT232R USB UART"]})");
-    r = run({"--format", "json", "-e", "reset"});
+    r = run({"--format", "json", "--bus-id", "line-2", "-e", "reset"});
     EXPECT_EQ(
         r.err.substr(0, r.err.find('\n')),
         R"({"level":"Warning","text":"No Interface 'Seriell-ZX' found, but compatible 'FT232R USB UART'!\nTrying to connect..."})");
+    EXPECT_EQ(nlohmann::json::parse(r.out)["bus"], "line-2");
 }
 
 // Node bytes a terminal could act on reach the json output as JSON escapes

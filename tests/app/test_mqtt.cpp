@@ -2,10 +2,13 @@
 #include "cli_run.h"
 #include "mqtt_broker.h"
 
+#include "app/publish/mqtt_topics.h"
+
 #include <nlohmann/json.hpp>
 
 #include <csignal>
 #include <regex>
+#include <sys/wait.h>
 #include <thread>
 
 namespace selvane::test {
@@ -32,12 +35,20 @@ class MqttTest : public CliRunTest {
         write("bus.json", R"({"nodes": [{"adr": "1234", "type": "0100", "pos": 3, "descr": "Tank",
                                           "raw": "D0 84"}, {"adr": "0042"}]})");
     }
+    // A logger a failed test left running (not yet waited for) must not log
+    // on for ever.
+    ~MqttTest() override {
+        if (spawned > 0 && waitpid(spawned, nullptr, WNOHANG) == 0) {
+            kill(spawned, SIGKILL);
+            waitpid(spawned, nullptr, 0);
+        }
+    }
     void SetUp() override { ASSERT_TRUE(broker.start()); }
 
     // selvane-cli as a process of its own, with stderr into err.txt.
     pid_t spawn_cli(std::vector<std::string> args) {
-        args.insert(args.begin(), "--adapter=sim:" + path("bus.json"));
-        return spawn_cli_process(args, path("err.txt"));
+        args.insert(args.begin(), {SELVANE_CLI_PATH, "--adapter=sim:" + path("bus.json")});
+        return spawned = spawn_program(args, path("err.txt"));
     }
 
     // The broker again, with a TLS listener too; the mqtts:// URL of PREFIX p.
@@ -48,13 +59,16 @@ class MqttTest : public CliRunTest {
         return "mqtts://127.0.0.1:" + std::to_string(broker.tls_port()) + "/p";
     }
 
+    pid_t spawned = -1;
+
     MqttBroker broker;
 };
 
 TEST_F(MqttTest, MeasurePublishesEveryReadingWithItsStatus) {
     MqttSubscriber sub(broker.port(), "plant/line1/#");
     ASSERT_TRUE(sub.subscribed());
-    auto r = run({"--mqtt", broker.url("plant/line1/"), "-e", "scan", "-e", "measure all"});
+    auto r = run(
+        {"--mqtt", broker.url("plant/"), "--bus-id", "line1", "-e", "scan", "-e", "measure all"});
     ASSERT_EQ(r.status, cli::EXIT_OK) << r.err;
     ASSERT_TRUE(sub.wait_for(has("plant/line1/status", "offline")));
     const Messages ms = sub.messages();
@@ -66,8 +80,9 @@ TEST_F(MqttTest, MeasurePublishesEveryReadingWithItsStatus) {
     const auto payload = nlohmann::ordered_json::parse(ms[1].payload);
     std::vector<std::string> keys;
     for (const auto& [key, value] : payload.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"time", "adr", "type_name", "pos", "descr", "values",
-                                              "unit", "units", "errors", "stale"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"time", "bus", "adr", "type_name", "pos", "descr",
+                                              "values", "unit", "units", "errors", "stale"}));
+    EXPECT_EQ(payload["bus"], "line1");
     EXPECT_TRUE(std::regex_match(payload["time"].get<std::string>(),
                                  std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")))
         << payload["time"];
@@ -88,6 +103,42 @@ TEST_F(MqttTest, MeasurePublishesEveryReadingWithItsStatus) {
     EXPECT_TRUE(late.messages()[0].retain);
 }
 
+// The client names the computer and the bus; the flat layout keeps the
+// topics of earlier versions; a persistent session connects with clean
+// start off (the broker's log shows c0).
+TEST_F(MqttTest, TopicLayoutsClientIdAndSession) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string reading, status, connect;
+    };
+    const std::string client = "selvane-" + host_name() + "-";
+    const Case cases[] = {
+        {{}, "p/sim/1234", "p/sim/status", client + "sim (p2, c1"},
+        {{"--bus-id", "hall-2", "--mqtt-topic-layout", "flat"},
+         "p/1234",
+         "p/status",
+         client + "hall-2 (p2, c1"},
+        {{"--bus-id", "hall-3", "--mqtt-session", "persistent"},
+         "p/hall-3/1234",
+         "p/hall-3/status",
+         client + "hall-3 (p2, c0"},
+    };
+    for (const Case& c : cases) {
+        MqttSubscriber sub(broker.port(), "p/#");
+        ASSERT_TRUE(sub.subscribed());
+        std::vector<std::string> args = {"--mqtt", broker.url("p")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"-e", "scan", "-e", "measure 1234"});
+        auto r = run(args);
+        ASSERT_EQ(r.status, cli::EXIT_OK) << r.err;
+        ASSERT_TRUE(sub.wait_for(has(c.status, "offline"))) << c.status;
+        EXPECT_EQ(count_of(sub.messages(), c.reading), 1u) << c.reading;
+        std::ifstream log(dir / "mosquitto.log");
+        const std::string text((std::istreambuf_iterator<char>(log)), {});
+        EXPECT_NE(text.find(" as " + c.connect), std::string::npos) << text;
+    }
+}
+
 // A humidity node whose humidity word reads FFFF gives null for it, named in
 // errors; a node that stops answering is published with null values, its
 // last values under stale.
@@ -101,11 +152,11 @@ TEST_F(MqttTest, SensorErrorsAndSilentNodesArePublishedAsNull) {
     auto r =
         run({"--mqtt", broker.url("p"), "-e", "scan", "-e", "measure all", "-e", "measure all"});
     ASSERT_EQ(r.status, cli::EXIT_COMMAND_FAILED) << r.err << r.out;
-    ASSERT_TRUE(sub.wait_for(has("p/status", "offline")));
+    ASSERT_TRUE(sub.wait_for(has("p/sim/status", "offline")));
     std::vector<nlohmann::json> humid, temp;
     for (const MqttMessage& m : sub.messages()) {
-        if (m.topic == "p/0788") humid.push_back(nlohmann::json::parse(m.payload));
-        if (m.topic == "p/1234") temp.push_back(nlohmann::json::parse(m.payload));
+        if (m.topic == "p/sim/0788") humid.push_back(nlohmann::json::parse(m.payload));
+        if (m.topic == "p/sim/1234") temp.push_back(nlohmann::json::parse(m.payload));
     }
     ASSERT_EQ(humid.size(), 2u);
     ASSERT_EQ(temp.size(), 2u);
@@ -128,17 +179,18 @@ TEST_F(MqttTest, MqttsConnectsWithTheGivenCa) {
     auto r =
         run({"--mqtt", url, "--mqtt-ca", broker.ca_file(), "-e", "scan", "-e", "measure 1234"});
     ASSERT_EQ(r.status, cli::EXIT_OK) << r.err;
-    EXPECT_TRUE(sub.wait_for(has("p/1234")));
+    EXPECT_TRUE(sub.wait_for(has("p/sim/1234")));
 }
 
 TEST_F(MqttTest, BrokerSetsOfflineWhenTheLoggerDies) {
-    MqttSubscriber sub(broker.port(), "p/status");
+    MqttSubscriber sub(broker.port(), "p/sim/status");
     ASSERT_TRUE(sub.subscribed());
     const pid_t pid = spawn_cli({"--pace", "0.01", "--mqtt", broker.url("p"), "-e", "scan", "-e",
                                  "log " + path("x.csv") + " 5 0"});
-    ASSERT_TRUE(sub.wait_for(has("p/status", "online")));
-    cli_process_status(pid, SIGKILL);
-    EXPECT_TRUE(sub.wait_for(has("p/status", "offline")));
+    ASSERT_TRUE(sub.wait_for(has("p/sim/status", "online")));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    EXPECT_TRUE(sub.wait_for(has("p/sim/status", "offline")));
 }
 
 TEST_F(MqttTest, LoggingGoesOnWhileTheBrokerIsDown) {
@@ -146,7 +198,7 @@ TEST_F(MqttTest, LoggingGoesOnWhileTheBrokerIsDown) {
     ASSERT_TRUE(sub.subscribed());
     const pid_t pid = spawn_cli({"--pace", "0.01", "--mqtt", broker.url("p"), "--mqtt-queue", "2",
                                  "-e", "scan", "-e", "log " + path("x.csv") + " 5 0"});
-    ASSERT_TRUE(sub.wait_for(has("p/1234")));
+    ASSERT_TRUE(sub.wait_for(has("p/sim/1234")));
     broker.stop();
     auto csv_lines = [&] {
         std::ifstream in(path("x.csv"));
@@ -160,16 +212,17 @@ TEST_F(MqttTest, LoggingGoesOnWhileTheBrokerIsDown) {
 
     ASSERT_TRUE(broker.start());
     const size_t seen = sub.messages().size();
-    EXPECT_TRUE(sub.wait_for(has("p/status", "online", seen)));
-    EXPECT_TRUE(sub.wait_for(has("p/1234", "", seen)));
-    EXPECT_EQ(cli_process_status(pid, SIGTERM), 0);
+    EXPECT_TRUE(sub.wait_for(has("p/sim/status", "online", seen)));
+    EXPECT_TRUE(sub.wait_for(has("p/sim/1234", "", seen)));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(wait_exit(pid), 0);
     std::ifstream err(path("err.txt"));
     const std::string text((std::istreambuf_iterator<char>(err)), {});
     EXPECT_TRUE(std::regex_search(
         text,
         std::regex(R"(Warning: MQTT: \d+ readings dropped while the broker could not take them)")))
         << text;
-    EXPECT_GE(count_of(sub.messages(), "p/1234"), 2u);
+    EXPECT_GE(count_of(sub.messages(), "p/sim/1234"), 2u);
 }
 
 // libmosquitto's own network thread ends for good after a TLS error, as a
@@ -180,13 +233,14 @@ TEST_F(MqttTest, MqttsReconnectsAfterABrokerRestart) {
     ASSERT_TRUE(sub.subscribed());
     const pid_t pid = spawn_cli({"--pace", "0.01", "--mqtt", url, "--mqtt-ca", broker.ca_file(),
                                  "-e", "scan", "-e", "log " + path("x.csv") + " 5 0"});
-    ASSERT_TRUE(sub.wait_for(has("p/1234")));
+    ASSERT_TRUE(sub.wait_for(has("p/sim/1234")));
     broker.stop();
     ASSERT_TRUE(broker.start());
     const size_t seen = sub.messages().size();
-    EXPECT_TRUE(sub.wait_for(has("p/status", "online", seen)));
-    EXPECT_TRUE(sub.wait_for(has("p/1234", "", seen)));
-    EXPECT_EQ(cli_process_status(pid, SIGTERM), 0);
+    EXPECT_TRUE(sub.wait_for(has("p/sim/status", "online", seen)));
+    EXPECT_TRUE(sub.wait_for(has("p/sim/1234", "", seen)));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(wait_exit(pid), 0);
 }
 
 size_t occurrences(const std::string& text, const std::string& part) {
@@ -247,7 +301,7 @@ TEST_F(MqttTest, LostReadingsAreReportedAndCanFailTheRun) {
                   "-e", "measure 1234"});
     EXPECT_EQ(r.status, cli::EXIT_COMMAND_FAILED);
     EXPECT_NE(r.err.find(R"({"level":"Warning","text":"MQTT: 0 readings published, 1 dropped",)"
-                         R"("published":0,"dropped":1})"),
+                         R"("published":0,"dropped":1,"bus":"sim"})"),
               std::string::npos)
         << r.err;
     // A CA file that cannot be read is named before anything runs.

@@ -18,6 +18,7 @@ namespace {
 NodeBackup sample() {
     return {"2026-03-01T14:05:00+01:00",
             "sim:bus.json",
+            "line1",
             {{0x0200, 0x0101, -7, "K\xFChl 1", {1, 2, 3, 0xFF}}, {0xFFFF, 0xFFFF, -1, "", {}}}};
 }
 
@@ -31,6 +32,15 @@ TEST(NodeBackupTest, TextReadsBackAsWritten) {
     EXPECT_EQ(backup_to_text(*back), text);
     EXPECT_EQ(back->find(0x0200)->descr, "K\xFChl 1");
     EXPECT_EQ(back->find(0x0200)->coeff, (std::vector<uint8_t>{1, 2, 3, 0xFF}));
+    EXPECT_EQ(back->bus, "line1");
+
+    // Backups from before buses had names read as they did.
+    std::string old = text;
+    old.erase(old.find(R"(  "bus": "line1",)"), 18);
+    auto older = backup_from_text(old, error);
+    ASSERT_TRUE(older) << error << old;
+    EXPECT_EQ(older->bus, "");
+    EXPECT_EQ(older->nodes.size(), 2u);
 }
 
 // The backup records each node's last reading as the JSON output gives it,

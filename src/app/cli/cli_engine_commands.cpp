@@ -4,6 +4,7 @@
 
 #include "app/cli/cli_command_support.h"
 #include "app/cli/cli_interrupt.h"
+#include "app/cli/cli_supervision.h"
 
 #include "diag/cp1252.h"
 #include "engine/engine.h"
@@ -137,7 +138,9 @@ Outcome run_write_coeff(const CommandCall& c) {
 // A new scan makes the last measurement history, as the scan buttons do.
 Outcome run_scan(const CommandCall& c) {
     measured_flag = 0;
-    return with_nodes(job_outcome(c.jobs.run_job(BK_CMD_SCAN, BK_ALL_NODES)));
+    const int result = c.jobs.run_job(BK_CMD_SCAN, BK_ALL_NODES);
+    supervise_scan(result);
+    return with_nodes(job_outcome(result));
 }
 
 Outcome run_nodes(const CommandCall& c) {

@@ -1,12 +1,24 @@
 #include "app/cli/cli_output.h"
 
 #include "diag/cp1252.h"
+#include "diag/journal_stream.h"
+#include "operator/bus_identity.h"
 
 #include <cstdio>
 #include <deque>
 #include <vector>
 
 namespace selvane::cli {
+
+// The bus id closes every object once the bus has its name.
+nlohmann::ordered_json with_bus(nlohmann::ordered_json j) {
+    if (!bus_id().empty()) j["bus"] = bus_id();
+    return j;
+}
+
+void print_json_report(std::ostream& err, int level, nlohmann::ordered_json j) {
+    err << journal_prefix(level) << json_line(with_bus(std::move(j))) << std::endl;
+}
 
 namespace {
 
@@ -17,7 +29,9 @@ class TextOutput final : public CommandOutput {
     void finish(const Command& command, const Outcome& outcome) override {
         out_ << command.text << ": " << outcome.line << std::endl;
     }
-    void message(const std::string& text) override { err_ << "selvane-cli: " << text << "\n"; }
+    void message(const std::string& text) override {
+        err_ << journal_prefix(ERR_ERROR) << "selvane-cli: " << text << "\n";
+    }
 
   private:
     std::ostream& out_;
@@ -63,7 +77,7 @@ class JsonOutput final : public CommandOutput {
         out_ << json_line(outcome_json(command, outcome, kept_.take())) << std::endl;
     }
     void message(const std::string& text) override {
-        err_ << json_line({{"level", "Error"}, {"text", "selvane-cli: " + text}}) << std::endl;
+        print_json_report(err_, ERR_ERROR, {{"level", "Error"}, {"text", "selvane-cli: " + text}});
     }
 
   private:
@@ -114,6 +128,7 @@ nlohmann::ordered_json outcome_json(const Command& command, const Outcome& outco
          outcome.result.is_null() ? nlohmann::ordered_json(outcome.line) : outcome.result},
         {"ok", outcome.ok},
         {"lines", lines},
+        {"bus", bus_id()},
     };
     for (const auto& [key, value] : outcome.fields.items()) j[key] = value;
     return j;
@@ -122,7 +137,7 @@ nlohmann::ordered_json outcome_json(const Command& command, const Outcome& outco
 // Report texts are UTF-8 where they quote paths and arguments, and
 // Windows-1252 where they quote node data.
 void JsonReportSink::show(int level, const std::string&, const std::string& text) {
-    nlohmann::ordered_json j = {{"level", err_level_word(level)}, {"text", text}};
+    nlohmann::ordered_json j = with_bus({{"level", err_level_word(level)}, {"text", text}});
     std::string line;
     try {
         (void)j.dump(); // throws for text that is not UTF-8
@@ -131,7 +146,7 @@ void JsonReportSink::show(int level, const std::string&, const std::string& text
         j["text"] = cp1252_to_utf8(text);
         line = json_line(j);
     }
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s%s\n", journal_prefix(level).c_str(), line.c_str());
     std::fflush(stderr);
 }
 

@@ -1,14 +1,16 @@
 #include "app/publish/mqtt_publisher.h"
 
+#include "app/publish/mqtt_topics.h"
 #include "diag/report.h"
+#include "operator/bus_identity.h"
 
 #include <mosquitto.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
-#include <unistd.h>
 
 namespace selvane {
 
@@ -51,7 +53,7 @@ void logged(mosquitto*, void* obj, int level, const char* text) {
 }
 
 std::string status_topic(const MqttSettings& s) {
-    return s.prefix + "/status";
+    return mqtt_status_topic(s, bus_id());
 }
 
 } // namespace
@@ -76,8 +78,8 @@ bool MqttPublisher::start(std::string& error) {
             "MQTT: cannot read the CA file '" + settings_.ca_file + "': " + std::strerror(errno);
         return false;
     }
-    const std::string id = "selvane-" + std::to_string(getpid());
-    mosq_ = mosquitto_new(id.c_str(), true, this);
+    const std::string id = mqtt_client_id(host_name(), bus_id());
+    mosq_ = mosquitto_new(id.c_str(), !settings_.persistent_session, this);
     if (!mosq_) {
         error = "MQTT: cannot create the client";
         return false;
@@ -119,7 +121,7 @@ void MqttPublisher::publish(const std::string& topic, std::string payload) {
         ++dropped_;
         ++counts_.dropped;
     }
-    queue_.emplace_back(settings_.prefix + "/" + topic, std::move(payload));
+    queue_.emplace_back(mqtt_topic(settings_, bus_id(), topic), std::move(payload));
     changed_.notify_all();
 }
 

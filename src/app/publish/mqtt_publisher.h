@@ -3,7 +3,7 @@
 // Publishes readings to an MQTT broker from threads of its own, so a broker
 // that is slow or down never holds up the caller: messages wait in a bounded
 // queue, the oldest dropped when it is full, and the number dropped is
-// reported once the broker is back. PREFIX/status is "online" (retained)
+// reported once the broker is back. The bus's status topic is "online" (retained)
 // while connected, and the broker sets it to "offline" through the client's
 // last will when the program goes away without stopping the publisher.
 //
@@ -40,7 +40,8 @@ class MqttPublisher {
     // the client cannot be set up (a CA file that cannot be read, say). An
     // unreachable broker is no error.
     bool start(std::string& error);
-    // Queues a reading to PREFIX/topic with QoS 1; never blocks.
+    // Queues a reading to the bus's topic leaf (see mqtt_topic) with QoS 1;
+    // never blocks.
     void publish(const std::string& topic, std::string payload);
     // Sends what is queued while the broker takes it (a few seconds at most),
     // sets the status "offline" and disconnects.
