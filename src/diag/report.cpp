@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 namespace selvane {
 
@@ -30,9 +31,16 @@ ErrIcon err_level_icon(int level) {
     }
 }
 
+// A text that names its level itself ("Error: unable to open ...") is not
+// given the word twice, and the line end some texts carry for their box
+// makes no blank line.
 void StderrReportSink::show(int level, const std::string&, const std::string& text) {
+    const std::string word = err_level_word(level);
+    std::string_view shown = text;
+    if (shown.starts_with(word + ": ")) shown.remove_prefix(word.size() + 2);
+    while (shown.ends_with('\n')) shown.remove_suffix(1);
     const std::string priority = journal_prefix(level);
-    std::string line = priority + err_level_word(level) + ": " + terminal_text(text);
+    std::string line = priority + word + ": " + terminal_text(shown);
     // The journal takes each line of a report at the report's level.
     for (size_t at = line.find('\n'); !priority.empty() && at != std::string::npos;
          at = line.find('\n', at + 1))

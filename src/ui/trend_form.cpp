@@ -1,16 +1,20 @@
 #include "ui/trend_form.h"
 
 #include "diag/report.h"
+#include "operator/file_writes.h"
+#include "operator/own_file.h"
 #include "ui/named.h"
 #include "ui/operator_dialogs.h"
 #include "ui/text_codec.h"
 #include "ui/window_placement.h"
 
+#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
@@ -303,11 +307,49 @@ void TTrendForm::resizeEvent(QResizeEvent* event) {
     QTimer::singleShot(0, this, [this] { draw_dirty_plots(); });
 }
 
+namespace {
+
+// The picture names its maker, so a later save knows the file for one of its own.
+constexpr const char* PNG_SOFTWARE = "Selvane trend";
+
+bool png_is_ours(std::string_view head) {
+    return head.starts_with("\x89PNG\r\n\x1A\n") &&
+           head.find(PNG_SOFTWARE) != std::string_view::npos;
+}
+
+} // namespace
+
+// Written beside the file first and renamed over it, and only over a trend
+// picture saved before (or an empty file).
 bool TTrendForm::save_png(const QString& path) {
+    const std::string file = to_cp1252(path);
+    switch (existing_file(path.toStdString(), png_is_ours)) {
+    case ExistingFile::Missing:
+    case ExistingFile::Empty:
+    case ExistingFile::Ours: break;
+    case ExistingFile::Foreign:
+        err_report(ERR_ERROR, "File '%s' is not a trend picture of Selvane: it is left as it is",
+                   file.c_str());
+        return false;
+    case ExistingFile::NotRegular:
+    case ExistingFile::Unreadable:
+        err_report(ERR_ERROR, "Can't write '%s'", file.c_str());
+        return false;
+    }
     redraw(true);
     // The charts lay out their new texts on posted events: take them first.
     QCoreApplication::sendPostedEvents();
-    return plot_area_->grab().save(path, "PNG");
+    QImage picture = plot_area_->grab().toImage();
+    picture.setText("Software", PNG_SOFTWARE);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "PNG") ||
+        replace_file(path.toStdString(), std::string_view(bytes.constData(), bytes.size())) != 0) {
+        err_report(ERR_ERROR, "Can't write '%s'", file.c_str());
+        return false;
+    }
+    return true;
 }
 
 void TTrendForm::ButtonSavePngClick() {
@@ -316,9 +358,7 @@ void TTrendForm::ButtonSavePngClick() {
     request.dir = ".";
     request.filters = "PNG (*.png)";
     request.dir_must_exist = true;
-    const auto chosen = operator_dialogs().save_file(this, request);
-    if (!chosen) return;
-    if (!save_png(*chosen)) err_report(ERR_ERROR, "Can't write '%s'", to_cp1252(*chosen).c_str());
+    if (const auto chosen = operator_dialogs().save_file(this, request)) save_png(*chosen);
 }
 
 } // namespace selvane::ui

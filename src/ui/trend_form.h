@@ -38,7 +38,8 @@ class TTrendForm final : public QWidget {
     // Draws the plots from the history: those in view, or all of them. A
     // plot out of view is drawn when it scrolls into view.
     void redraw(bool everything = false);
-    // The plots as one picture; false when it could not be written.
+    // The plots as one picture, replacing only a picture saved before (or an
+    // empty file); false, reported, when it was not written.
     bool save_png(const QString& path);
 
     const TrendHistory& history() const { return history_; }

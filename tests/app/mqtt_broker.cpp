@@ -118,20 +118,20 @@ bool MqttBroker::start() {
     return false;
 }
 
+void MqttBroker::freeze() {
+    if (pid_ >= 0) kill(pid_, SIGSTOP);
+}
+
+void MqttBroker::resume() {
+    if (pid_ >= 0) kill(pid_, SIGCONT);
+}
+
 void MqttBroker::stop() {
     if (pid_ < 0) return;
-    thaw();
+    resume(); // a frozen broker would not take the SIGTERM
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
-}
-
-void MqttBroker::freeze() {
-    if (pid_ > 0) kill(pid_, SIGSTOP);
-}
-
-void MqttBroker::thaw() {
-    if (pid_ > 0) kill(pid_, SIGCONT);
 }
 
 std::string MqttBroker::url(const std::string& prefix) const {

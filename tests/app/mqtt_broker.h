@@ -34,10 +34,10 @@ class MqttBroker {
     // Starts the broker and waits until it takes connections; false when it does not.
     bool start();
     void stop();
-    // Stops the broker in its tracks (SIGSTOP), as a broker that hangs, and
-    // lets it go on (SIGCONT).
+    // Freezes the broker (SIGSTOP): it keeps its connections but answers
+    // nothing until resume.
     void freeze();
-    void thaw();
+    void resume();
     int port() const { return port_; }
     std::string url(const std::string& prefix) const;
 

@@ -90,5 +90,26 @@ TEST_F(UnattendedLogTest, LoggingSurvivesAnUnpluggedAdapter) {
     EXPECT_NE(r.err.find(attempts), std::string::npos) << r.err;
 }
 
+// The metrics count the cycles that failed while the adapter was away and
+// the one time it came back.
+TEST_F(UnattendedLogTest, MetricsCountFailedCyclesAndReconnects) {
+    write("bus.json", R"({"nodes": [{"adr": "1234", "type": "0100", "raw": "D0 84"}],
+                          "unplugged": [[20000, 41000]]})");
+    signal_at(SIGTERM, 60000);
+    auto r = run(
+        {"--metrics-textfile", dir.string(), "-e", "scan", "-e", "log " + path("x.csv") + " 5 0"});
+    EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
+    const auto values = csv_values();
+    const auto failed = std::count(values.begin(), values.end(), ";\r");
+    std::ifstream in(path("selvane-sim.prom"));
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    for (const std::string& line :
+         {"selvane_cycles_total{bus=\"sim\"} " + std::to_string(values.size()),
+          "selvane_cycle_failures_total{bus=\"sim\"} " + std::to_string(failed),
+          std::string("selvane_adapter_reconnects_total{bus=\"sim\"} 1"),
+          std::string("selvane_up{bus=\"sim\"} 1")})
+        EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line << "\n" << text;
+}
+
 } // namespace
 } // namespace selvane::test

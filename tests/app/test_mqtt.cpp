@@ -45,10 +45,18 @@ class MqttTest : public CliRunTest {
     }
     void SetUp() override { ASSERT_TRUE(broker.start()); }
 
-    // selvane-cli as a process of its own, with stderr into a file.
+    // selvane-cli as a process of its own, with stderr into err.txt.
     pid_t spawn_cli(std::vector<std::string> args) {
         args.insert(args.begin(), {SELVANE_CLI_PATH, "--adapter=sim:" + path("bus.json")});
         return spawned = spawn_program(args, path("err.txt"));
+    }
+
+    // The broker again, with a TLS listener too; the mqtts:// URL of PREFIX p.
+    std::string restart_with_tls() {
+        broker.stop();
+        EXPECT_TRUE(broker.add_tls_listener());
+        EXPECT_TRUE(broker.start());
+        return "mqtts://127.0.0.1:" + std::to_string(broker.tls_port()) + "/p";
     }
 
     pid_t spawned = -1;
@@ -165,12 +173,9 @@ TEST_F(MqttTest, SensorErrorsAndSilentNodesArePublishedAsNull) {
 }
 
 TEST_F(MqttTest, MqttsConnectsWithTheGivenCa) {
-    broker.stop();
-    ASSERT_TRUE(broker.add_tls_listener());
-    ASSERT_TRUE(broker.start());
+    const std::string url = restart_with_tls();
     MqttSubscriber sub(broker.port(), "p/#");
     ASSERT_TRUE(sub.subscribed());
-    const std::string url = "mqtts://127.0.0.1:" + std::to_string(broker.tls_port()) + "/p";
     auto r =
         run({"--mqtt", url, "--mqtt-ca", broker.ca_file(), "-e", "scan", "-e", "measure 1234"});
     ASSERT_EQ(r.status, cli::EXIT_OK) << r.err;
@@ -210,9 +215,7 @@ TEST_F(MqttTest, LoggingGoesOnWhileTheBrokerIsDown) {
     EXPECT_TRUE(sub.wait_for(has("p/sim/status", "online", seen)));
     EXPECT_TRUE(sub.wait_for(has("p/sim/1234", "", seen)));
     kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(wait_exit(pid), 0);
     std::ifstream err(path("err.txt"));
     const std::string text((std::istreambuf_iterator<char>(err)), {});
     EXPECT_TRUE(std::regex_search(
@@ -220,6 +223,94 @@ TEST_F(MqttTest, LoggingGoesOnWhileTheBrokerIsDown) {
         std::regex(R"(Warning: MQTT: \d+ readings dropped while the broker could not take them)")))
         << text;
     EXPECT_GE(count_of(sub.messages(), "p/sim/1234"), 2u);
+}
+
+// libmosquitto's own network thread ends for good after a TLS error, as a
+// broker restart gives: ours tries again, as for plain MQTT.
+TEST_F(MqttTest, MqttsReconnectsAfterABrokerRestart) {
+    const std::string url = restart_with_tls();
+    MqttSubscriber sub(broker.port(), "p/#");
+    ASSERT_TRUE(sub.subscribed());
+    const pid_t pid = spawn_cli({"--pace", "0.01", "--mqtt", url, "--mqtt-ca", broker.ca_file(),
+                                 "-e", "scan", "-e", "log " + path("x.csv") + " 5 0"});
+    ASSERT_TRUE(sub.wait_for(has("p/sim/1234")));
+    broker.stop();
+    ASSERT_TRUE(broker.start());
+    const size_t seen = sub.messages().size();
+    EXPECT_TRUE(sub.wait_for(has("p/sim/status", "online", seen)));
+    EXPECT_TRUE(sub.wait_for(has("p/sim/1234", "", seen)));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(wait_exit(pid), 0);
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// Readings that never reached a broker are counted, whatever kept them
+// away: the run ends with "MQTT: N readings published, M dropped", the
+// failed connection is reported once however often it is tried again, and
+// --mqtt-required makes the run fail.
+TEST_F(MqttTest, LostReadingsAreReportedAndCanFailTheRun) {
+    const std::string tls = restart_with_tls();
+    const std::string other_ca = path("other-ca.crt");
+    ASSERT_EQ(std::system(("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
+                           "-nodes -keyout " +
+                           path("other-ca.key") + " -out " + other_ca +
+                           " -subj /CN=other -days 1 2>/dev/null")
+                              .c_str()),
+              0);
+    const std::string garbage = write("garbage.crt", "-----BEGIN CERTIFICATE-----\nxyz\n");
+    const std::string tls_to_plain = "mqtts://127.0.0.1:" + std::to_string(broker.port()) + "/p";
+    MqttBroker closed(dir / "closed"); // never started: its port refuses
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"refused port", {"--mqtt", closed.url("p")}, "Connection refused"},
+        {"unknown host", {"--mqtt", "mqtt://nosuch.invalid/p"}, "Lookup error."},
+        {"wrong CA", {"--mqtt", tls, "--mqtt-ca", other_ca}, "A TLS error occurred."},
+        {"garbage CA", {"--mqtt", tls, "--mqtt-ca", garbage}, "A TLS error occurred."},
+        {"TLS to a plain port", {"--mqtt", tls_to_plain, "--mqtt-ca", broker.ca_file()}, "TLS"},
+        // The client library itself never notices these two.
+        {"refused TLS port",
+         {"--mqtt", "mqtts" + closed.url("p").substr(4)},
+         "no answer from the broker"},
+        {"frozen broker", {"--mqtt", broker.url("p")}, "no answer from the broker"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool frozen = std::string(c.what) == "frozen broker";
+        if (frozen) broker.freeze();
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"-e", "scan", "-e", "measure 1234"});
+        auto r = run(args);
+        broker.resume();
+        EXPECT_EQ(r.status, cli::EXIT_OK) << r.err;
+        EXPECT_NE(r.err.find("Warning: MQTT: 0 readings published, 1 dropped\n"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(occurrences(r.err, "Warning: MQTT: no connection to the broker at "), 1u)
+            << r.err;
+        EXPECT_NE(r.err.find(c.cause), std::string::npos) << r.err;
+    }
+    auto r = run({"--mqtt-required", "--format", "json", "--mqtt", closed.url("p"), "-e", "scan",
+                  "-e", "measure 1234"});
+    EXPECT_EQ(r.status, cli::EXIT_COMMAND_FAILED);
+    EXPECT_NE(r.err.find(R"({"level":"Warning","text":"MQTT: 0 readings published, 1 dropped",)"
+                         R"("published":0,"dropped":1,"bus":"sim"})"),
+              std::string::npos)
+        << r.err;
+    // A CA file that cannot be read is named before anything runs.
+    r = run({"--mqtt", tls, "--mqtt-ca", path("missing.crt"), "-e", "scan"});
+    EXPECT_EQ(r.status, cli::EXIT_USAGE);
+    EXPECT_NE(r.err.find("MQTT: cannot read the CA file '" + path("missing.crt") +
+                         "': No such file or directory"),
+              std::string::npos)
+        << r.err;
 }
 
 } // namespace

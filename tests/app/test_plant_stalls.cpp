@@ -36,7 +36,7 @@ TEST_F(PlantStallTest, StalledClientsNeverDelayACycle) {
     const pid_t logger =
         spawn_logger({"--metrics", "127.0.0.1:" + std::to_string(metrics), "--modbus",
                       "127.0.0.1:" + std::to_string(modbus), "--format", "influx", "--mqtt",
-                      broker.url("plant"), "--mqtt-discovery"},
+                      broker.url("plant"), "--mqtt-discovery", "--mqtt-queue", "2"},
                      path("influx.fifo"));
     ASSERT_TRUE(eventually([&] { return csv_lines() >= 2; })) << text_of("err.txt");
     ASSERT_GE(fcntl(reader, F_SETPIPE_SZ, 4096), 0);
@@ -59,7 +59,12 @@ TEST_F(PlantStallTest, StalledClientsNeverDelayACycle) {
 
     // 2 nodes' lines a cycle fill the pipe after about 16 cycles.
     EXPECT_TRUE(csv_grows(60)) << text_of("err.txt");
-    EXPECT_EQ(http_request(metrics, "GET", "/metrics").status, 200);
+    const HttpReply scrape = http_request(metrics, "GET", "/metrics");
+    EXPECT_EQ(scrape.status, 200);
+    // The readings the hanging broker could not take are counted.
+    EXPECT_NE(scrape.body.find("selvane_mqtt_dropped_total{bus=\"sim\"} "), std::string::npos);
+    EXPECT_EQ(scrape.body.find("selvane_mqtt_dropped_total{bus=\"sim\"} 0\n"), std::string::npos)
+        << scrape.body;
     modbus_t* plc = modbus_new_tcp("127.0.0.1", modbus);
     ASSERT_EQ(modbus_connect(plc), 0);
     uint16_t count = 0;
@@ -76,7 +81,7 @@ TEST_F(PlantStallTest, StalledClientsNeverDelayACycle) {
         return lines.size() > 8192;
     }));
     EXPECT_EQ(lines.rfind("selvane,bus=sim,adr=0788,", 0), 0u) << lines.substr(0, 200);
-    broker.thaw();
+    broker.resume();
     EXPECT_EQ(terminate(logger), 0) << text_of("err.txt");
     for (int fd : stalled) close(fd);
     close(reader);

@@ -16,6 +16,7 @@
 #include "app/version.h"
 #include "bus/bus_bits.h"
 #include "bus/bus_burst.h"
+#include "diag/report.h"
 #include "engine/engine.h"
 #include "engine/node_table.h"
 #include "link/clock.h"
@@ -49,16 +50,34 @@ struct Options {
     bool discovery = false;
     std::string discovery_prefix;
     PlantOptions plant;
+    bool mqtt_required = false;
     std::string mqtt_topic_layout = "bus";
     std::string mqtt_session = "clean";
     std::string bus_id = bus_id_from_env();
     bool version = false;
 };
 
-int usage_error(const std::string& message, const CLI::App& app) {
-    std::cerr << "selvane-cli: " << message << "\n\n"
-              << app.help() << "\nCommands:\n"
-              << command_usage();
+// Whether the command line asks for json output; known before the options
+// are parsed, so that a usage error is printed in that format too.
+bool json_requested(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--format=json" ||
+            (arg == "--format" && i + 1 < argc && std::string(argv[i + 1]) == "json"))
+            return true;
+    }
+    return false;
+}
+
+int usage_error(const std::string& message, const CLI::App& app, bool json) {
+    if (json)
+        print_json_report(
+            std::cerr, ERR_ERROR,
+            {{"level", "Error"}, {"text", "selvane-cli: " + message}, {"usage", true}});
+    else
+        std::cerr << "selvane-cli: " << message << "\n\n"
+                  << app.help() << "\nCommands:\n"
+                  << command_usage();
     return EXIT_USAGE;
 }
 
@@ -144,6 +163,22 @@ std::optional<MqttSettings> mqtt_settings(const Options& opt, std::string& error
     return mqtt;
 }
 
+// "MQTT: N readings published, M dropped" when readings were lost; the
+// json format gives the numbers as keys of the report object too.
+void report_mqtt_counts(const MqttPublisher::Counts& counts, bool json) {
+    if (counts.dropped == 0) return;
+    const std::string text = "MQTT: " + std::to_string(counts.published) + " readings published, " +
+                             std::to_string(counts.dropped) + " dropped";
+    if (json)
+        print_json_report(std::cerr, ERR_WARNING,
+                          {{"level", "Warning"},
+                           {"text", text},
+                           {"published", counts.published},
+                           {"dropped", counts.dropped}});
+    else
+        err_report(ERR_WARNING, "%s", text.c_str());
+}
+
 // The bus gets its name once the adapter is open (its serial number by
 // default), before anything is published or printed.
 int run_on_link(const Options& opt, const AdapterSetting& setting,
@@ -185,7 +220,13 @@ int run_on_link(const Options& opt, const AdapterSetting& setting,
     bus_set_burst(false);
     bus_set_trace(nullptr);
     set_reading_publisher(nullptr);
-    if (publisher) publisher->stop();
+    if (publisher) {
+        publisher->stop();
+        const MqttPublisher::Counts counts = publisher->counts();
+        report_mqtt_counts(counts, opt.format == OutputFormat::Json);
+        if (opt.mqtt_required && counts.dropped > 0 && status == EXIT_OK)
+            status = EXIT_COMMAND_FAILED;
+    }
     if (bk_engine.bk_init) bk_stop(); // an unattended logger may have lost the link for good
     return status;
 }
@@ -237,12 +278,13 @@ int cli_main(int argc, char** argv) {
                    "readings kept while the broker cannot take them (default 1000)")
         ->check(CLI::Range(1, 1000000).description(""))
         ->option_text("1..1000000");
+    app.add_flag("--mqtt-required", opt.mqtt_required,
+                 "fail the run (exit status 1) when readings did not reach the broker");
     auto* discovery = app.add_option("--mqtt-discovery", opt.discovery_prefix,
                                      "publish Home Assistant's MQTT discovery configs under "
                                      "PREFIX (default homeassistant)")
                           ->expected(0, 1)
                           ->option_text("[PREFIX]");
-    add_plant_options(app, opt.plant);
     app.add_option("--mqtt-topic-layout", opt.mqtt_topic_layout,
                    "bus: readings to PREFIX/BUS/ADR (default); flat: PREFIX/ADR as before")
         ->check(CLI::IsMember({"bus", "flat"}).description(""))
@@ -257,52 +299,54 @@ int cli_main(int argc, char** argv) {
                    "else the adapter's serial number, sim for a simulated bus without one)")
         ->option_text("NAME");
     app.add_flag("--version", opt.version, "print the version and end");
+    add_plant_options(app, opt.plant);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
         std::cout << app.help() << "\nCommands:\n" << command_usage();
         return EXIT_OK;
     } catch (const CLI::ParseError& e) {
-        return usage_error(e.what(), app);
+        return usage_error(e.what(), app, json_requested(argc, argv));
     }
 
     opt.format = format == "json"     ? OutputFormat::Json
                  : format == "influx" ? OutputFormat::Influx
                                       : OutputFormat::Text;
     opt.plant.influx = opt.format == OutputFormat::Influx;
+    const bool json = opt.format == OutputFormat::Json;
     if (opt.version) return print_version(opt.format);
     opt.discovery = discovery->count() > 0;
     if (opt.discovery && opt.discovery_prefix.empty()) opt.discovery_prefix = HA_DEFAULT_PREFIX;
     if (opt.discovery && opt.mqtt_url.empty())
-        return usage_error("--mqtt-discovery needs --mqtt", app);
+        return usage_error("--mqtt-discovery needs --mqtt", app, json);
     if (opt.discovery && !ha_prefix_ok(opt.discovery_prefix))
         return usage_error("--mqtt-discovery: '" + opt.discovery_prefix +
                                "' is no topic prefix: levels without + and #",
-                           app);
+                           app, json);
     if (!opt.bus_id.empty()) {
         const std::string problem = bus_id_problem(opt.bus_id);
-        if (!problem.empty()) return usage_error(problem, app);
+        if (!problem.empty()) return usage_error(problem, app, json);
     }
     std::vector<std::string> lines = opt.commands;
     if (!opt.file.empty() && !read_command_file(opt.file, lines))
-        return usage_error("cannot read command file '" + opt.file + "'", app);
-    if (lines.empty()) return usage_error("no commands given (-e or -f)", app);
+        return usage_error("cannot read command file '" + opt.file + "'", app, json);
+    if (lines.empty()) return usage_error("no commands given (-e or -f)", app, json);
 
     std::vector<Command> commands;
     for (const std::string& line : lines) {
         std::string error;
         auto command = parse_command(line, error);
-        if (!command) return usage_error(error, app);
+        if (!command) return usage_error(error, app, json);
         commands.push_back(*command);
     }
     std::string error;
     auto setting = parse_adapter_setting(opt.adapter, error);
-    if (!setting) return usage_error(error, app);
-    if (!check_plant_options(opt.plant, error)) return usage_error(error, app);
+    if (!setting) return usage_error(error, app, json);
+    if (!check_plant_options(opt.plant, error)) return usage_error(error, app, json);
     set_backup_adapter(opt.adapter);
     std::optional<MqttSettings> mqtt;
     if (!opt.mqtt_url.empty() && !(mqtt = mqtt_settings(opt, error)))
-        return usage_error(error, app);
+        return usage_error(error, app, json);
 
     // The settings as the main window loads them; --sep stands for the
     // setup dialog's choice.

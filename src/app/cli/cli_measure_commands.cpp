@@ -41,6 +41,8 @@ std::string lines_text(long n) {
 // The logger window's timer, without the window: a look at the clock every
 // half second, a cycle at every due second, until count lines are written.
 Outcome run_log(const CommandCall& c) {
+    // Before any measurement: a file that is not the logger's is left as it is.
+    if (csv_log_file(c.text) == CsvFile::Refused) return refused("file refused");
     const int result = CompleteNodeData(c.jobs, COMPLETE_TYPE | COMPLETE_COEFF | COMPLETE_USER, -1);
     if (result != BK_RC_OK) return job_outcome(result);
     supervise_logging(static_cast<int>(c.args[0]));

@@ -42,6 +42,15 @@ std::unique_ptr<CommandOutput> make_command_output(OutputFormat format, std::ost
 nlohmann::ordered_json outcome_json(const Command& command, const Outcome& outcome,
                                     const std::vector<std::string>& lines);
 
+// j as one line of JSON in which nothing can act on a terminal (DEL and the
+// C1 controls escaped too); bytes that are not UTF-8 become U+FFFD.
+std::string json_line(const nlohmann::ordered_json& j);
+// j with the key "bus" last, once the bus has its name.
+nlohmann::ordered_json with_bus(nlohmann::ordered_json j);
+// A report object of the tool's own on err: j with the bus, after the
+// journal's priority prefix of level when logging to the journal.
+void print_json_report(std::ostream& err, int level, nlohmann::ordered_json j);
+
 // Reports as {"level": "Error", "text": "...", "bus": "..."} lines on
 // stderr (bus once the bus has its name).
 class JsonReportSink final : public ReportSink {

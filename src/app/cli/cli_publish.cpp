@@ -36,7 +36,7 @@ void publish_readings(const std::vector<NodeReading>& readings) {
 }
 
 uint64_t mqtt_readings_dropped() {
-    return 0;
+    return publisher ? publisher->counts().dropped : 0;
 }
 
 } // namespace selvane::cli
