@@ -188,6 +188,7 @@ void TTimerForm::TimerLoggerTimer() {
     trend_->add_cycle(
         std::chrono::duration_cast<std::chrono::milliseconds>(wall.time_since_epoch()).count(),
         trend_readings(cycle.readings));
+    emit cycleLogged(cycle);
 }
 
 void TTimerForm::ButtonFileClick() {

@@ -39,6 +39,10 @@ class TTimerForm final : public QDialog {
     // The trend of the logged readings ("Trend..."), a window of its own.
     TTrendForm* trend() const { return trend_; }
 
+  signals:
+    // A logging cycle has ended, with its readings (for the metrics).
+    void cycleLogged(const selvane::LogCycle& cycle);
+
   protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

@@ -34,10 +34,6 @@ namespace {
 
 PlantServices* services = nullptr;
 
-std::span<const NodeRecord> node_table() {
-    return {bk_bustarn.knoten, static_cast<size_t>(bk_bustarn.anz_knoten)};
-}
-
 } // namespace
 
 void add_plant_options(CLI::App& app, PlantOptions& o) {
@@ -98,8 +94,7 @@ void set_plant_services(PlantServices* s) {
 
 void plant_log_cycle(const LogCycle& log, uint64_t adapter_reconnects) {
     if (!services) return;
-    const PlantCycle cycle{bus_id(),    node_table(), log.readings, log.result == BK_RC_OK,
-                           log.started, log.duration};
+    const PlantCycle cycle = plant_cycle(bus_id(), log);
     if (PlantMetrics* metrics = services->metrics()) {
         metrics->add_cycle(cycle, {adapter_reconnects, mqtt_readings_dropped()});
         if (services->textfile) services->textfile->write(cycle.bus, metrics->text());

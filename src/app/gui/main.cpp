@@ -1,11 +1,13 @@
 // selvane: the operator's window program. The adapter comes from
 // SELVANE_ADAPTER ("usb", "usb:serial=SERIAL", "usb:path=BUS-PORT.PORT..." or
 // "sim:FILE", with SELVANE_ADAPTER_STRICT), the bus's name from
-// SELVANE_BUS_ID and telegram batching from SELVANE_BURST, so the command
-// line carries only the mode switch (and --version).
+// SELVANE_BUS_ID, telegram batching from SELVANE_BURST and the address that
+// serves the data logger's metrics from SELVANE_METRICS, so the command line
+// carries only the mode switch (and --version).
 
 #include "app/adapter_setting.h"
 #include "app/bus_id_choice.h"
+#include "app/publish/metrics_server.h"
 #include "app/version.h"
 #include "bus/bus_burst.h"
 #include "diag/report.h"
@@ -17,16 +19,39 @@
 #include "operator/settings.h"
 #include "ui/gui_report_sink.h"
 #include "ui/gui_sound_sink.h"
+#include "ui/timer_form.h"
 #include "ui/windows.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 using namespace selvane;
+
+namespace {
+
+// Serves the metrics of the logger window's cycles when SELVANE_METRICS
+// names an address; false, reported, when it cannot.
+bool serve_logger_metrics(MetricsServer& server, ui::TTimerForm& logger) {
+    const char* at = std::getenv(METRICS_ENV);
+    if (!at || !*at) return true;
+    std::string error;
+    const auto address = parse_listen_address(METRICS_ENV, at, error);
+    if (!address || !server.start(*address, error)) {
+        err_report(ERR_ERROR, "%s", error.c_str());
+        return false;
+    }
+    QObject::connect(&logger, &ui::TTimerForm::cycleLogged, [&server](const LogCycle& cycle) {
+        server.metrics().add_cycle(plant_cycle(bus_id(), cycle), {});
+    });
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     // Before the toolkit starts, so it works without a display.
@@ -64,6 +89,7 @@ int main(int argc, char** argv) {
     bk_bustarn_reset();
     settings_reset();
     int status = -1;
+    MetricsServer metrics;
     {
         // The mode switches are read first, as the window's construction
         // reports a bad one; then the engine starts, and the bus is named
@@ -72,6 +98,10 @@ int main(int argc, char** argv) {
         if (bk_start() == 0) {
             set_bus_id(choose_bus_id(bus, *setting));
             windows.main->show_bus_id(bus_id());
+            if (!serve_logger_metrics(metrics, *windows.logger)) {
+                bk_stop();
+                return -1;
+            }
             QObject::connect(windows.main.get(), &ui::TMain::closed, &app, &QApplication::quit);
             windows.main->show();
             status = app.exec();

@@ -17,6 +17,9 @@ class Exposer;
 
 namespace selvane {
 
+// The window program serves the metrics of its data logger at this address.
+constexpr const char* METRICS_ENV = "SELVANE_METRICS";
+
 class MetricsServer {
   public:
     MetricsServer();

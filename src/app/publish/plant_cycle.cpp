@@ -1,10 +1,20 @@
 #include "app/publish/plant_cycle.h"
 
 #include "diag/cp1252.h"
+#include "engine/engine.h"
 #include "engine/sensor_types.h"
 #include "operator/node_json.h"
 
 namespace selvane {
+
+PlantCycle plant_cycle(const std::string& bus, const LogCycle& cycle) {
+    return {bus,
+            {bk_bustarn.knoten, static_cast<size_t>(bk_bustarn.anz_knoten)},
+            cycle.readings,
+            cycle.result == BK_RC_OK,
+            cycle.started,
+            cycle.duration};
+}
 
 NodeReading latest_reading(const PlantCycle& cycle, int index) {
     for (const NodeReading& r : cycle.readings)

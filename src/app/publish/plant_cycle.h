@@ -8,6 +8,7 @@
 
 #include "engine/node_reading.h"
 #include "engine/node_table.h"
+#include "operator/data_logger.h"
 
 #include <chrono>
 #include <span>
@@ -24,6 +25,9 @@ struct PlantCycle {
     std::chrono::system_clock::time_point time{}; // when the cycle began
     std::chrono::nanoseconds duration{};          // how long it took
 };
+
+// A logging cycle of the bus as it measured the node table.
+PlantCycle plant_cycle(const std::string& bus, const LogCycle& cycle);
 
 // The newest reading of the node at table index: the cycle's when it
 // reached the node, else the one the table keeps.
