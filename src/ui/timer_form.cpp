@@ -179,6 +179,7 @@ void TTimerForm::TimerLoggerTimer() {
     // ticking; tick() holds back the next due second until the cycle ended.
     const LogCycle cycle =
         logger.run_cycle(jobs_, file_name(), op_settings.csv_sep, now, show_node_list_);
+    trend_->set_data_file(file_name());
     trend_->add_cycle(
         std::chrono::duration_cast<std::chrono::milliseconds>(wall.time_since_epoch()).count(),
         trend_readings(cycle.readings));

@@ -4,19 +4,18 @@
 #include "operator/data_logger.h"
 #include "ui/timer_form.h"
 #include "ui/trend_form.h"
+#include "ui/trend_plot.h"
 
 #include <gmock/gmock.h>
 
-#include <QChartView>
 #include <QCheckBox>
+#include <QGraphicsPathItem>
 #include <QImage>
 #include <QLabel>
-#include <QLegendMarker>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <ctime>
 #include <filesystem>
@@ -375,41 +374,34 @@ TEST_F(LoggerWindowTest, TrendShowsTheCyclesWithGapsAndSavesAPicture) {
     // It closed with the logger; opened again it shows what was logged.
     trend->show();
     QApplication::processEvents();
-    auto* celsius = trend->findChild<QChartView*>("Plot \u00b0C");
-    auto* humidity = trend->findChild<QChartView*>("Plot %rH");
+    ui::TTrendPlot* celsius = trend->plot({Quantity::Temperature, "\u00b0C"});
     ASSERT_NE(celsius, nullptr);
-    ASSERT_NE(humidity, nullptr);
+    ASSERT_NE(trend->plot({Quantity::Humidity, "%"}), nullptr);
+    auto* legend = trend->findChild<QTreeWidget*>("Legend \u00b0C");
+    ASSERT_NE(legend, nullptr);
     QStringList names;
-    const QList<QLegendMarker*> markers = celsius->chart()->legend()->markers();
-    for (QLegendMarker* m : markers)
-        if (m->isVisible()) names << m->label();
+    for (int i = 0; i < legend->topLevelItemCount(); ++i) names << legend->topLevelItem(i)->text(0);
     EXPECT_EQ(names, (QStringList{"[0101]", "[0102] oC", "[0103]"}));
 
-    int drawn = 0;
-    for (QAbstractSeries* s : celsius->chart()->series()) {
-        const QList<QPointF> points = static_cast<QLineSeries*>(s)->points();
-        if (points.isEmpty()) continue;
-        ++drawn;
-        // No line reaches from before the failed cycle to after it.
-        EXPECT_TRUE(points.front().x() == points.back().x()) << s->name().toStdString();
-    }
-    EXPECT_EQ(drawn, 6); // three lines, each in two pieces
+    // No line reaches from before the failed cycle to after it.
+    for (size_t s : celsius->shown_series())
+        EXPECT_EQ(celsius->line_item(s)->path().toSubpathPolygons().size(), 2) << s;
 
-    QLegendMarker* first = markers.front();
-    emit first->clicked();
-    EXPECT_FALSE(first->series()->isVisible());
-    EXPECT_TRUE(first->isVisible()) << "the entry stays to bring the line back";
-    emit first->clicked();
-    EXPECT_TRUE(first->series()->isVisible());
+    QTreeWidgetItem* first = legend->topLevelItem(0);
+    first->setCheckState(0, Qt::Unchecked);
+    EXPECT_TRUE(celsius->line_item(0)->path().isEmpty());
+    first->setCheckState(0, Qt::Checked);
+    EXPECT_FALSE(celsius->line_item(0)->path().isEmpty());
 
     QImage picture(QString::fromStdString(png));
     EXPECT_FALSE(picture.isNull());
     EXPECT_GT(picture.height(), 400);
     // The window of hours kept: 24 unless the operator chooses another.
-    auto* hours = trend->findChild<QSpinBox*>("SpinHours");
+    auto* hours = trend->findChild<QLineEdit*>("EditHours");
     ASSERT_NE(hours, nullptr);
-    EXPECT_EQ(hours->value(), 24);
-    hours->setValue(2);
+    EXPECT_EQ(hours->text(), "24");
+    hours->setText("2");
+    emit hours->editingFinished();
     EXPECT_EQ(trend->history().window(), std::chrono::hours(2));
     EXPECT_EQ(trend->history().cycles(), 4u); // three cycles and the stop
 }

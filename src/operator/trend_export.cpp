@@ -1,0 +1,92 @@
+#include "operator/trend_export.h"
+
+#include "diag/report.h"
+#include "operator/csv_log.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace selvane {
+
+namespace {
+
+// The unit symbols are UTF-8 and hold Latin-1 letters at most ("°").
+std::string latin1(const std::string& utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+            out += static_cast<char>(((c & 0x03) << 6) | (utf8[++i] & 0x3F));
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string trend_value_text(double value, int decimals) {
+    if (std::isnan(value)) return "-";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string trend_picture_title(const TrendTimeRange& range, const std::string& file) {
+    std::string title = "Logger Trend  " + trend_range_text(range);
+    const std::string name = std::filesystem::path(file).filename().string();
+    if (!name.empty()) title += "  " + name;
+    return title;
+}
+
+std::vector<std::string> trend_csv(const TrendHistory& history, const std::vector<size_t>& series,
+                                   const TrendTimeRange& range, char sep) {
+    std::vector<std::string> lines;
+    std::string header = "Time";
+    for (size_t s : series) {
+        const TrendSeriesInfo& info = history.series()[s];
+        header += sep;
+        header += info.label + " [" + latin1(trend_unit_label(info.plot)) + "]";
+    }
+    lines.push_back(std::move(header));
+    const auto cycles = history.cycles_between(range.from_ms, range.to_ms);
+    if (!cycles) return lines;
+    for (size_t c = cycles->first; c <= cycles->second; ++c) {
+        if (history.is_stop(c)) continue;
+        std::string line = trend_time_text(history.time_ms(c));
+        for (size_t s : series) {
+            const double v = history.value(s, c);
+            line += sep;
+            if (!std::isnan(v))
+                line += csv_substitute(trend_value_text(v, history.series()[s].decimals), sep);
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+// Written beside the file and renamed over it, so a failure leaves what
+// was there.
+bool write_trend_csv(const std::string& path, const std::vector<std::string>& lines) {
+    const std::string temp = path + ".tmp" + std::to_string(getpid());
+    std::error_code ec;
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        for (const std::string& line : lines) out << line << "\r\n";
+        out.close();
+        if (out) std::filesystem::rename(temp, path, ec);
+        if (!out || ec) {
+            std::filesystem::remove(temp, ec);
+            err_report(ERR_ERROR, "Can't write '%s'", path.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace selvane

@@ -1,0 +1,61 @@
+#include "operator/trend_export.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace selvane;
+
+namespace {
+
+constexpr int64_t S = 1000;
+
+int64_t dec7(int hour, int minute, int second) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               test::local_time(2026, 12, 7, hour, minute, second).time_since_epoch())
+        .count();
+}
+
+// The CSV holds the cycles of the stretch shown and the series asked for,
+// every value as logged with the series' digits, empty where a cycle has
+// none; the logger's stops are no lines.
+TEST(TrendExportTest, CsvOfTheStretchShown) {
+    const TrendPlotKey celsius{Quantity::Temperature, "\u00b0C"};
+    const TrendPlotKey humidity{Quantity::Humidity, "%"};
+    TrendHistory h;
+    const double none = std::nan("");
+    const double temps[] = {20.5, 21.25, none, 22};
+    for (int i = 0; i < 4; ++i) {
+        if (i == 3) h.add_gap();
+        h.add_cycle(dec7(21, 4, 5 * i), {{0x0102, 0, "[0102] Keller oC", celsius, 4, temps[i]},
+                                         {0x0102, 1, "[0102] Keller rH", humidity, 2, 40.0 + i}});
+    }
+    const TrendTimeRange shown{dec7(21, 4, 5), dec7(21, 4, 15)};
+
+    EXPECT_EQ(
+        trend_csv(h, {0, 1}, shown, ';'),
+        (std::vector<std::string>{"Time;[0102] Keller oC [\xB0"
+                                  "C];[0102] Keller rH [%rH]",
+                                  "07.12.2026 21:04:05;21,2500;41,00", "07.12.2026 21:04:10;;42,00",
+                                  "07.12.2026 21:04:15;22,0000;43,00"}));
+    EXPECT_EQ(trend_csv(h, {1}, {dec7(21, 4, 1), dec7(21, 4, 4)}, ','),
+              (std::vector<std::string>{"Time,[0102] Keller rH [%rH]"}));
+
+    test::TempDir dir;
+    const std::string file = (dir / "trend.csv").string();
+    ASSERT_TRUE(write_trend_csv(file, trend_csv(h, {0}, shown, ',')));
+    EXPECT_EQ(test::file_content(file), "Time,[0102] Keller oC [\xB0"
+                                        "C]\r\n07.12.2026 21:04:05,21.2500\r\n"
+                                        "07.12.2026 21:04:10,\r\n07.12.2026 21:04:15,22.0000\r\n");
+}
+
+TEST(TrendExportTest, PictureTitleNamesTheStretchAndTheFile) {
+    EXPECT_EQ(trend_picture_title({dec7(21, 4, 0), dec7(22, 4, 0)}, "/var/log/selvane/data.csv"),
+              "Logger Trend  07.12.2026 21:04:00 - 22:04:00  data.csv");
+    EXPECT_EQ(trend_picture_title({dec7(21, 4, 0), dec7(21, 4, 0) + 24 * 3600 * S}, ""),
+              "Logger Trend  07.12.2026 21:04:00 - 08.12.2026 21:04:00");
+}
+
+} // namespace
