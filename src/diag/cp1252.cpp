@@ -81,4 +81,20 @@ std::string utf8_to_cp1252(std::string_view text) {
     return out;
 }
 
+std::string cp1252_unmappable(std::string_view text) {
+    std::string found;
+    for (size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        const int len = decode_utf8(text, i, cp);
+        if (len == 0) {
+            ++i;
+            continue;
+        }
+        const std::string_view ch = text.substr(i, static_cast<size_t>(len));
+        if (code_point_to_byte(cp) < 0 && found.find(ch) == std::string::npos) found += ch;
+        i += static_cast<size_t>(len);
+    }
+    return found;
+}
+
 } // namespace selvane

@@ -3,9 +3,9 @@
 #include "diag/report.h"
 #include "engine/sensor_types.h"
 #include "operator/date_time.h"
-#include "operator/lenient_number.h"
 #include "operator/sno_file.h"
 #include "operator/sys_params_edit.h"
+#include "operator/typed_field.h"
 #include "operator/user_params_edit.h"
 
 #include <cstdio>
@@ -75,16 +75,40 @@ AdrTypeView AdrTypeEdit::show(std::string_view caption) {
     }
     sys_params_begin(node);
     changed = false;
+    shown_type_text_ = view.type_text;
     return view;
 }
 
+std::optional<long> AdrTypeEdit::type_of_text(std::string_view type_text) const {
+    for (int row = 1; sensor_types[row].code != -1; ++row)
+        if (type_entry(row) == type_text) return sensor_types[row].code;
+    if (type_text == shown_type_text_) return node.typ_old;
+    const Typed<long> typ = typed_int(type_text);
+    if (typ.status == TypedStatus::NotANumber) {
+        report_not_a_number("Type (dec.)", type_text);
+        return std::nullopt;
+    }
+    return typ.value; // one too large for a long is refused by the range check
+}
+
+// The address is checked before the type is read, so the operator hears
+// about the address first.
 TransferStep AdrTypeEdit::check(std::string_view adr_text, std::string_view type_text) {
-    return check(lenient_hex(adr_text), lenient_int(type_text));
+    const Typed<long> adr = typed_hex(adr_text);
+    if (adr.status == TypedStatus::NotANumber) {
+        report_not_a_number("Adr. (hex.)", adr_text);
+        return TransferStep::StayOpen;
+    }
+    if (!sys_params_address_ok(adr.value)) return TransferStep::StayOpen;
+    const std::optional<long> typ = type_of_text(type_text);
+    if (!typ) return TransferStep::StayOpen;
+    return check(adr.value, *typ);
 }
 
 TransferStep AdrTypeEdit::check(long adr, long typ) {
     switch (sys_params_check(node, changed, adr, typ)) {
     case EditOutcome::StayOpen: return TransferStep::StayOpen;
+    case EditOutcome::Conflict: return TransferStep::Conflict;
     case EditOutcome::Unchanged: return TransferStep::Close;
     case EditOutcome::Stored: break;
     }
@@ -115,12 +139,9 @@ bool AdrTypeEdit::confirm(std::string_view type_text) {
 }
 
 std::optional<AddressTexts> decimal_address(std::string_view text) {
-    const long adr = lenient_int(text);
-    if (adr < 1 || adr > 0xFFFF) {
-        err_report(ERR_ERROR, "Value out of Range:\nAdr.: 0001..FFFE(FFFF) (hex)");
-        return std::nullopt;
-    }
-    return address_texts(adr);
+    const std::optional<long> adr = int_field("Adr. (dec.)", text, 1, 0xFFFF, ADR_RANGE_MESSAGE);
+    if (!adr) return std::nullopt;
+    return address_texts(*adr);
 }
 
 std::optional<AddressTexts> auto_sno(const std::string& file) {

@@ -38,8 +38,9 @@ struct AdrTypeView {
 
 // Where "Transfer..." goes after its checks.
 enum class TransferStep {
-    StayOpen, // a value was refused and reported
-    Close,    // nothing changed, or a conflict was reported: no transfer
+    StayOpen, // a typed value was refused and reported
+    Conflict, // another node answers at the new or temporary address (reported); stay open
+    Close,    // nothing changed: no transfer
     Ask,      // ask the operator question(), then confirm() on OK
 };
 
@@ -51,13 +52,23 @@ class AdrTypeEdit {
 
     // Opens the dialog on the selected node; caption is the window's present caption.
     AdrTypeView show(std::string_view caption);
-    // The checks of "Transfer..." on the typed texts, or on numbers already read.
+    // The checks of "Transfer..." on the typed texts (the type text as the
+    // combo box holds it, Windows-1252), or on numbers already read. A
+    // refusal or a conflict leaves the copy as the last check that passed.
     TransferStep check(std::string_view adr_text, std::string_view type_text);
     TransferStep check(long adr, long typ);
     std::string question() const;
     // After the operator's OK: logs the change in the armed serial-number
     // file, then stores the copy. False (reported) when the file failed.
     bool confirm(std::string_view type_text);
+
+  private:
+    // The type the combo box's text stands for: a catalogue entry's code,
+    // the node's own type while its shown text is unedited, else the text
+    // read as a whole number; nothing (reported) when it is none of these.
+    std::optional<long> type_of_text(std::string_view type_text) const;
+
+    std::string shown_type_text_; // the combo box's text when the dialog showed
 };
 
 // The combo box entry of catalogue row row: "%d  '%s'".

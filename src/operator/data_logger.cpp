@@ -1,9 +1,8 @@
 #include "operator/data_logger.h"
 
-#include "diag/report.h"
 #include "operator/csv_log.h"
-#include "operator/lenient_number.h"
 #include "operator/measure_cycle.h"
+#include "operator/typed_field.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -12,12 +11,10 @@
 namespace selvane {
 
 std::optional<int> logger_interval(std::string_view text) {
-    const long v = lenient_int(text);
-    if (v < LOGGER_MIN_INTERVAL || v > LOGGER_MAX_INTERVAL) {
-        err_report(ERR_ERROR, "Value out of Range:\nIntervall: 5..86400 sec");
-        return std::nullopt;
-    }
-    return static_cast<int>(v);
+    const auto v = int_field("Intervall", text, LOGGER_MIN_INTERVAL, LOGGER_MAX_INTERVAL,
+                             "Value out of Range:\nIntervall: 5..86400 sec");
+    if (!v) return std::nullopt;
+    return static_cast<int>(*v);
 }
 
 LoggerTick DataLogger::tick(const date_time& now) {

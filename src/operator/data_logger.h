@@ -26,8 +26,8 @@ constexpr int LOGGER_DEFAULT_INTERVAL = 120;
 // How often the logger looks at the clock.
 constexpr int LOGGER_TICK_MS = 500;
 
-// The typed interval, read leniently; reports the range error and gives
-// nothing when it lies outside 5..86400 seconds.
+// The typed interval, a whole number of 5..86400 seconds; nothing
+// (reported) otherwise.
 std::optional<int> logger_interval(std::string_view text);
 
 // What one logging cycle did: the measurement's result and readings, and

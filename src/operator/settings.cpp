@@ -2,7 +2,11 @@
 
 #include "diag/report.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+
+#include <unistd.h>
 
 namespace selvane {
 
@@ -38,6 +42,25 @@ void load_settings(const std::string& program_dir, const std::string& config_pat
 
 std::string program_dir() {
     return dir_part(program_path());
+}
+
+std::string default_file_dir(const std::string& program_dir, const std::string& documents_dir) {
+    const std::string dir = program_dir.empty() ? "." : program_dir;
+    return access(dir.c_str(), W_OK) == 0 ? program_dir : documents_dir;
+}
+
+std::string config_ini_path() {
+    const std::string name = "config.ini";
+    std::error_code ec;
+    if (std::filesystem::exists(name, ec)) return name;
+    std::string config_home;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        config_home = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        config_home = std::string(home) + "/.config";
+    if (config_home.empty()) return name;
+    const std::string user = config_home + "/selvane/" + name;
+    return std::filesystem::exists(user, ec) ? user : name;
 }
 
 // Without a directory the name stays relative to the working directory

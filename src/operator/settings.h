@@ -2,7 +2,8 @@
 
 // The program-wide settings: where the data log and the node report are
 // proposed, and the separator of the CSV log. They come from the three-line
-// file "config.ini" in the working directory; the program never writes it.
+// file "config.ini" in the working directory, or else in the user's
+// configuration directory; the program never writes it.
 
 #include <string>
 
@@ -28,6 +29,16 @@ void load_settings(const std::string& program_dir, const std::string& config_pat
 
 // The directory of the program file.
 std::string program_dir();
+
+// Where the logger and the report propose their files unless config.ini
+// says otherwise: the program's directory, or documents_dir when the
+// program's directory cannot be written (an installed program in /usr/bin).
+std::string default_file_dir(const std::string& program_dir, const std::string& documents_dir);
+
+// "config.ini" in the working directory when there is one, else the one in
+// $XDG_CONFIG_HOME/selvane (~/.config/selvane without it) when there is
+// one, else "config.ini" (which then is not found).
+std::string config_ini_path();
 
 // A directory and a file name joined with the platform's separator, and the
 // directory part of a path (everything before its last separator).

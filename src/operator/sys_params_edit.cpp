@@ -8,8 +8,6 @@ namespace selvane {
 
 namespace {
 
-const char* const ADR_RANGE = "Value out of Range:\nAdr.: 0001..FFFE(FFFF) (hex)";
-
 // The first node of the table, other than the one being changed, that
 // answers at the temporary or the new address; reported, true on a conflict.
 bool address_conflict(int new_adr, int old_adr) {
@@ -37,28 +35,34 @@ void sys_params_begin(NodeRecord& copy) {
     copy.typ_old = copy.typ;
 }
 
-EditOutcome sys_params_check(NodeRecord& copy, bool& changed, long new_adr, long new_typ) {
+bool sys_params_address_ok(long new_adr) {
     if (new_adr == BK_ADR_NEW) {
         err_report(ERR_ERROR, "Adr. FFFF (hex) reserved for non-initialised Devices ");
-        return EditOutcome::StayOpen;
+        return false;
     }
     if (new_adr < 1 || new_adr > 0xFFFF) {
-        err_report(ERR_ERROR, "%s", ADR_RANGE);
-        return EditOutcome::StayOpen;
+        err_report(ERR_ERROR, "%s", ADR_RANGE_MESSAGE);
+        return false;
     }
-    if (new_adr != copy.adr) {
-        copy.adr = static_cast<int32_t>(new_adr);
-        changed = true;
-    }
+    return true;
+}
+
+bool sys_params_type_ok(long new_typ) {
     if (new_typ < 0 || new_typ > 0xFFFF) {
         err_report(ERR_ERROR, "Value out of Range:\ntype: 0..65535 (dec)");
+        return false;
+    }
+    return true;
+}
+
+EditOutcome sys_params_check(NodeRecord& copy, bool& changed, long new_adr, long new_typ) {
+    if (!sys_params_address_ok(new_adr) || !sys_params_type_ok(new_typ))
         return EditOutcome::StayOpen;
-    }
-    if (new_typ != copy.typ) {
-        copy.typ = static_cast<int32_t>(new_typ);
-        changed = true;
-    }
-    if (!changed || address_conflict(copy.adr, copy.adr_old)) return EditOutcome::Unchanged;
+    copy.adr = static_cast<int32_t>(new_adr);
+    copy.typ = static_cast<int32_t>(new_typ);
+    changed = copy.adr != copy.adr_old || copy.typ != copy.typ_old;
+    if (!changed) return EditOutcome::Unchanged;
+    if (address_conflict(copy.adr, copy.adr_old)) return EditOutcome::Conflict;
     return EditOutcome::Stored;
 }
 

@@ -1,6 +1,8 @@
 #include "operator/user_params_edit.h"
 
+#include "diag/cp1252.h"
 #include "diag/report.h"
+#include "operator/typed_field.h"
 
 #include <cstdio>
 #include <cstring>
@@ -14,9 +16,34 @@ std::string user_params_caption(std::string_view caption, const NodeRecord& n) {
     return text + tail;
 }
 
+namespace {
+
+const char* const POS_RANGE = "Value out of Range:\nPosition: -32768..32767";
+
+} // namespace
+
+std::optional<long> typed_position(std::string_view text) {
+    return int_field("Position", text, -32768, 32767, POS_RANGE);
+}
+
+std::optional<std::string> typed_description(std::string_view utf8) {
+    const std::string unmappable = cp1252_unmappable(utf8);
+    if (!unmappable.empty()) {
+        err_report(ERR_ERROR, "Not a Windows-1252 character:\nDescription: '%s'",
+                   unmappable.c_str());
+        return std::nullopt;
+    }
+    std::string descr = utf8_to_cp1252(utf8);
+    if (descr.size() > BK_DESCR_LEN) {
+        report_out_of_range("Description", utf8, std::to_string(BK_DESCR_LEN) + " characters");
+        return std::nullopt;
+    }
+    return descr;
+}
+
 EditOutcome user_params_transfer(NodeRecord& copy, long pos, std::string_view descr) {
     if (pos < -32768 || pos > 32767) {
-        err_report(ERR_ERROR, "Value out of Range:\nPosition: -32768..32767");
+        err_report(ERR_ERROR, "%s", POS_RANGE);
         return EditOutcome::StayOpen;
     }
     bool changed = false;

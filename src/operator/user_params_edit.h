@@ -5,13 +5,15 @@
 
 #include "engine/node_table.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace selvane {
 
 enum class EditOutcome {
-    StayOpen,  // a value was refused and reported; the dialog stays open
+    StayOpen,  // a typed value was refused and reported; the dialog stays open
+    Conflict,  // refused (reported) for what is on the bus; the dialog stays open too
     Unchanged, // nothing to transfer
     Stored,    // the copy went back into the table; the write job follows
 };
@@ -24,5 +26,13 @@ enum class EditOutcome {
 std::string user_params_caption(std::string_view caption, const NodeRecord& n);
 
 EditOutcome user_params_transfer(NodeRecord& copy, long pos, std::string_view descr);
+
+// The typed position, a whole number in -32768..32767; nothing (reported)
+// otherwise.
+std::optional<long> typed_position(std::string_view text);
+// The typed description (UTF-8) as the node keeps it, in Windows-1252;
+// nothing (reported, naming the characters) when it holds a character
+// Windows-1252 has none for, or is longer than a node keeps.
+std::optional<std::string> typed_description(std::string_view utf8);
 
 } // namespace selvane

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -47,8 +48,10 @@ TAdrTypeForm::TAdrTypeForm(QWidget* main_window) : QDialog(main_window) {
     EditDetails->setEnabled(false);
     ButtonCancel = named(new QPushButton("Cancel", this), "ButtonCancel");
     ButtonTransfer = named(new QPushButton("Transfer...", this), "ButtonTransfer");
-    ButtonTransfer->setAutoDefault(false);
-    ButtonCancel->setAutoDefault(false);
+    // Enter presses "Transfer...", which asks before it changes anything;
+    // no other button may take it and overwrite what was typed.
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    ButtonTransfer->setDefault(true);
     build_layout();
 
     EditAdrDec->installEventFilter(this);
@@ -87,11 +90,19 @@ void TAdrTypeForm::showEvent(QShowEvent* event) {
     FormShow();
 }
 
-// A click into the decimal field and leaving it both convert it.
+// A click into the decimal field and leaving it both convert it; Enter in
+// it converts it too, and goes no further.
 bool TAdrTypeForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != EditAdrDec) return QDialog::eventFilter(watched, event);
     const bool leaving = event->type() == QEvent::FocusOut && isVisible();
-    if (watched == EditAdrDec && (event->type() == QEvent::MouseButtonPress || leaving))
-        EditAdrDecClick();
+    if (event->type() == QEvent::MouseButtonPress || leaving) EditAdrDecClick();
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            EditAdrDecClick();
+            return true;
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -120,21 +131,22 @@ void TAdrTypeForm::EditAdrDecClick() {
     if (auto adr = decimal_address(EditAdrDec->text().toStdString())) show_address(*adr);
 }
 
+// Whatever stops the change short of the operator's OK (a refused value, an
+// address in use, Cancel in the question, a serial-number file that cannot
+// be written) leaves the dialog open with every field as typed.
 void TAdrTypeForm::ButtonTransferClick() {
     const std::string type_text = to_cp1252(ComboBoxTypes->currentText());
     switch (edit.check(EditAdr->text().toStdString(), type_text)) {
-    case TransferStep::StayOpen: return;
+    case TransferStep::StayOpen:
+    case TransferStep::Conflict: return;
     case TransferStep::Close: reject(); return;
     case TransferStep::Ask: break;
     }
     const QString question = QString::fromStdString(edit.question());
-    if (operator_dialogs().ask(this, QuestionKind::Confirmation, Buttons::OkCancel, question) ==
-            Answer::Ok &&
-        edit.confirm(type_text)) {
-        accept();
+    if (operator_dialogs().ask(this, QuestionKind::Confirmation, Buttons::OkCancel, question) !=
+        Answer::Ok)
         return;
-    }
-    reject();
+    if (edit.confirm(type_text)) accept();
 }
 
 void TAdrTypeForm::ButtonCancelClick() {

@@ -5,6 +5,7 @@
 #include "ui/named.h"
 #include "ui/operator_dialogs.h"
 #include "ui/plin_dialog.h"
+#include "ui/screen_fit.h"
 #include "ui/text_codec.h"
 
 #include <QFontDatabase>
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QValidator>
+
+#include <algorithm>
 
 namespace selvane::ui {
 
@@ -120,7 +123,7 @@ TCoeffForm::TCoeffForm(QWidget* main_window, TPLinDialog* plin)
     buttons->addWidget(ResetCBut);
     buttons->addStretch(1);
     buttons->addWidget(ButtonTransfer);
-    auto* top = new QVBoxLayout(this);
+    auto* top = new QVBoxLayout(scroll_body(this));
     top->addWidget(LabelDesc_s);
     top->addWidget(LabelDesc_l);
     top->addLayout(middle, 1);
@@ -247,6 +250,12 @@ void TCoeffForm::FormShow() {
     ListBoxCoeff->clear();
     for (const std::string& line : editor.list_lines())
         ListBoxCoeff->addItem(QString::fromStdString(line));
+    // The list shows every byte of a type where the screen has room (the
+    // editor scrolls where it has not).
+    constexpr int SHOWN_LINES_MAX = 24;
+    const int lines = std::min(ListBoxCoeff->count(), SHOWN_LINES_MAX);
+    ListBoxCoeff->setMinimumHeight(
+        lines > 0 ? lines * ListBoxCoeff->sizeHintForRow(0) + 2 * ListBoxCoeff->frameWidth() : 0);
     const unsigned groups = editor.groups();
     GroupBoxVeltor->setVisible(groups & GROUP_VELTOR);
     GroupBoxVeltor_f2013->setVisible(groups & GROUP_VELTOR_INT);
@@ -254,6 +263,7 @@ void TCoeffForm::FormShow() {
     GroupPT100->setVisible(groups & GROUP_PT100);
     GroupBoxLD->setVisible(groups & GROUP_CELL);
     editor_to_fields();
+    body_changed(this);
     adjustSize();
 }
 

@@ -22,12 +22,12 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace selvane::ui {
 
@@ -56,6 +56,21 @@ QFrame* make_shape(QWidget* parent, const char* name) {
     auto* layout = new QVBoxLayout(shape);
     layout->setContentsMargins(6, 6, 6, 6);
     return shape;
+}
+
+// The button column in a scroll area that shows a scroll bar only where the
+// column is taller than the room it gets.
+QScrollArea* scrolling_column(QWidget* column) {
+    auto* area = new QScrollArea(column->parentWidget());
+    area->setObjectName("ButtonColumnScroll");
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(column);
+    const int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
+    area->setFixedWidth(column->width() + bar);
+    area->setMinimumHeight(0);
+    return area;
 }
 
 QListWidget* make_list(QWidget* parent, const char* name, const char* colours) {
@@ -96,19 +111,26 @@ TMain::~TMain() {
 
 void TMain::build_controls() {
     auto* layout = new QHBoxLayout(this);
-    button_column_ = build_button_column();
-    layout->addWidget(button_column_);
+    // Exit stays in view below the column, which scrolls where the screen
+    // is too low for all of its buttons.
+    button_column_ = scrolling_column(build_button_column());
+    auto* left = new QVBoxLayout;
+    left->addWidget(button_column_, 1);
+    left->addWidget(BitBtnExit);
+    layout->addLayout(left);
     layout->addWidget(build_lists(), 1);
 
     TimerTerminal = new QTimer(this);
     TimerTerminal->setObjectName("TimerTerminal");
     TimerTerminal->setInterval(ui_timing.terminal_ms);
 
-    // Client area 815 by 582; the frame brings the minimum to 500 by 600.
+    // Client area 815 by 582; the frame brings the minimum to 500 by 600
+    // where the screen has room for it.
     resize(815, 582);
-    setMinimumSize(484, 561);
-    if (QScreen* screen = this->screen())
+    if (QScreen* screen = this->screen()) {
+        setMinimumSize(main_min_frame(screen->availableGeometry()) - frame_margins(this));
         move(screen->availableGeometry().center() - rect().center());
+    }
 }
 
 QWidget* TMain::build_button_column() {
@@ -169,9 +191,9 @@ QWidget* TMain::build_button_column() {
     v->addWidget(LabelMode);
     v->addStretch(1);
 
-    BitBtnExit = make_button(column, "BitBtnExit", "Exit", QStyle::SP_DialogCloseButton);
+    BitBtnExit = make_button(this, "BitBtnExit", "Exit", QStyle::SP_DialogCloseButton);
     BitBtnExit->setDefault(true);
-    v->addWidget(BitBtnExit);
+    BitBtnExit->setFixedWidth(column->width());
     return column;
 }
 
@@ -244,14 +266,16 @@ void TMain::showEvent(QShowEvent* event) {
 // below its minimum whatever the window system's borders, and a screen
 // smaller than the window (or scaled up) must not hide the title bar.
 void TMain::fit_to_screen() {
-    const QSize margins = frameGeometry().size() - geometry().size();
-    setMinimumSize(std::max(minimumWidth(), MAIN_MIN_FRAME_W - margins.width()),
-                   std::max(minimumHeight(), MAIN_MIN_FRAME_H - margins.height()));
-    keep_on_screen(this, {MAIN_MIN_FRAME_W, MAIN_MIN_FRAME_H});
+    QScreen* screen = this->screen();
+    if (!screen) return;
+    const QSize min = main_min_frame(screen->availableGeometry());
+    setMinimumSize(min - frame_margins(this));
+    keep_on_screen(this, min);
 }
 
 void TMain::FormShow() {
-    load_settings(program_dir());
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    load_settings(default_file_dir(program_dir(), documents.toStdString()), config_ini_path());
 }
 
 void TMain::closeEvent(QCloseEvent* event) {

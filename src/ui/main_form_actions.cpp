@@ -129,7 +129,7 @@ void TMain::copy_line(const QString& text) {
     if (line.isEmpty()) return;
     if (!clip_shown) {
         clip_shown = true;
-        place_clipboard(links_.clipboard, this, button_column_);
+        if (!links_.clipboard->placed) place_clipboard(links_.clipboard, this, button_column_);
         links_.clipboard->show();
     }
     links_.clipboard->append_line(line);

@@ -1,7 +1,6 @@
 #include "ui/param_form.h"
 
 #include "engine/sensor_types.h"
-#include "operator/lenient_number.h"
 #include "operator/user_params_edit.h"
 #include "ui/named.h"
 #include "ui/text_codec.h"
@@ -68,9 +67,13 @@ void TParamForm::FormShow() {
     LabelDesc_l->setText(from_cp1252(type.descr));
 }
 
+// A refused value leaves the dialog open with both fields as typed.
 void TParamForm::ButtonTransferClick() {
-    long pos = lenient_int(EditPos->text().toStdString());
-    EditOutcome outcome = user_params_transfer(node, pos, to_cp1252(EditDescr->text()));
+    const std::optional<long> pos = typed_position(EditPos->text().toStdString());
+    if (!pos) return;
+    const std::optional<std::string> descr = typed_description(EditDescr->text().toStdString());
+    if (!descr) return;
+    EditOutcome outcome = user_params_transfer(node, *pos, *descr);
     if (outcome == EditOutcome::StayOpen) return;
     changed = transfer = outcome == EditOutcome::Stored;
     accept();

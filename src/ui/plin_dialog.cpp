@@ -1,6 +1,7 @@
 #include "ui/plin_dialog.h"
 
 #include "ui/named.h"
+#include "ui/screen_fit.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,7 +16,7 @@ TPLinDialog::TPLinDialog(QWidget* owner) : QDialog(owner) {
     setWindowTitle("Linearisation 'Flumo V1.0'");
     setModal(true);
 
-    auto* grid = new QGridLayout(this);
+    auto* grid = new QGridLayout(scroll_body(this));
     auto label = [this, grid](const char* name, const QString& text, int row, int col,
                               int span = 1) {
         grid->addWidget(named(new QLabel(text, this), name), row, col, 1, span);
@@ -81,11 +82,11 @@ void TPLinDialog::FormActivate() {
         edits_[i]->setText(QString::fromStdString(lin_.text(static_cast<LinField>(i))));
 }
 
+// A refusal leaves the dialog open with every field as typed.
 void TPLinDialog::OKBtnClick() {
     for (int i = 0; i < LIN_FIELD_COUNT; ++i)
         lin_.text(static_cast<LinField>(i)) = edits_[i]->text().toStdString();
-    lin_.calculate();
-    accept();
+    if (lin_.calculate()) accept();
 }
 
 void TPLinDialog::CancelBtnClick() {

@@ -18,6 +18,10 @@ class TTarnClipboard final : public QMainWindow {
   public:
     explicit TTarnClipboard(QWidget* parent = nullptr);
 
+    // Whether the window has its place already (kept from an earlier run);
+    // else it is placed beside the main window before it first shows.
+    bool placed = false;
+
     // Appends text as the new last line.
     void append_line(const QString& text);
     QString text() const;

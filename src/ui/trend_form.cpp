@@ -8,7 +8,6 @@
 #include "ui/text_codec.h"
 #include "ui/trend_chart_view.h"
 #include "ui/trend_plot.h"
-#include "ui/window_placement.h"
 
 #include <QChart>
 #include <QCoreApplication>
@@ -95,15 +94,15 @@ TTrendForm::TTrendForm(QWidget* owner) : QWidget(owner, Qt::Window) {
 
 void TTrendForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!placed_) place_first_time();
-    keep_on_screen(this);
+    if (!placed) place_first_time();
     redraw(); // cycles logged while the window was closed
 }
 
-// The first time it opens the window takes most of the screen's height and
-// stands at its right, where it leaves the main window's buttons free.
+// Unless it comes back where the operator left it, the window takes most of
+// the screen's height and stands at its right, where it leaves the main
+// window's buttons free.
 void TTrendForm::place_first_time() {
-    placed_ = true;
+    placed = true;
     const QScreen* s = screen();
     if (!s) return;
     const QRect free = s->availableGeometry();

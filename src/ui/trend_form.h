@@ -64,6 +64,10 @@ class TTrendForm final : public QWidget {
     // The series shown, plot by plot.
     std::vector<size_t> shown_series() const;
 
+    // Whether the window has its place (kept from an earlier run), else it
+    // is placed as it first shows.
+    bool placed = false;
+
     // A plot shows about this many points per line, whatever the window.
     static constexpr size_t MAX_POINTS = 250;
 
@@ -94,7 +98,6 @@ class TTrendForm final : public QWidget {
     std::optional<int64_t> origin_ms_; // x = 0 on the time axes
     std::optional<int64_t> hover_ms_;
     std::string data_file_;
-    bool placed_ = false;
     bool reading_hours_ = false;
 
     QVBoxLayout* plot_column_ = nullptr;

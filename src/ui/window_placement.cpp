@@ -1,6 +1,7 @@
 #include "ui/window_placement.h"
 
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
@@ -15,11 +16,19 @@ int clamp_start(int start, int len, int lo, int room) {
     return std::max(lo, std::min(start, lo + room - len));
 }
 
-QSize frame_margins(const QWidget* w) {
-    return w->frameGeometry().size() - w->geometry().size();
+} // namespace
+
+QSize main_min_frame(const QRect& available) {
+    return QSize(MAIN_MIN_FRAME_W, MAIN_MIN_FRAME_H).boundedTo(available.size());
 }
 
-} // namespace
+QSize frame_margins(const QWidget* window) {
+    const QSize known = window->frameGeometry().size() - window->geometry().size();
+    if (!known.isNull() || window->windowFlags().testFlag(Qt::FramelessWindowHint)) return known;
+    const QStyle* style = window->style();
+    const int border = 2 * style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+    return {border, border + style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window)};
+}
 
 QRect keep_inside(const QRect& frame, const QRect& available, const QSize& min) {
     QSize size = frame.size();
@@ -48,10 +57,11 @@ void keep_on_screen(QWidget* window, const QSize& min_frame) {
     QScreen* screen = window->screen();
     if (!screen) return;
     const QSize margins = frame_margins(window);
-    const QRect frame =
-        keep_inside(window->frameGeometry(), screen->availableGeometry(), min_frame);
-    window->resize(frame.size() - margins);
-    window->move(frame.topLeft()); // move() places the frame's corner
+    // pos() is the frame's corner, also before the window system framed it.
+    const QRect frame = keep_inside(QRect(window->pos(), window->size() + margins),
+                                    screen->availableGeometry(), min_frame);
+    if (frame.size() != window->size() + margins) window->resize(frame.size() - margins);
+    if (frame.topLeft() != window->pos()) window->move(frame.topLeft());
 }
 
 void place_clipboard(QWidget* clipboard, const QWidget* main, const QWidget* button_column) {

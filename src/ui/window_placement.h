@@ -14,6 +14,11 @@ namespace selvane::ui {
 constexpr int MAIN_MIN_FRAME_W = 500;
 constexpr int MAIN_MIN_FRAME_H = 600;
 
+// The main window's smallest outer size on a screen whose available area is
+// available: its own, or the whole area where that is smaller (a small
+// screen, or one scaled up), so that it always fits.
+QSize main_min_frame(const QRect& available);
+
 // The frame moved, and shrunk no further than min, so that it lies inside
 // available. A frame that cannot fit keeps its top-left corner, and so its
 // title bar, inside.
@@ -26,7 +31,11 @@ QRect keep_inside(const QRect& frame, const QRect& available, const QSize& min =
 QRect clipboard_frame(const QSize& size, const QRect& main_frame, int column_right,
                       const QRect& available);
 
-// Applies keep_inside to a shown window on its screen.
+// The window's frame (title bar and borders) around its client area. Until
+// the window system has framed a new window, an estimate from the style.
+QSize frame_margins(const QWidget* window);
+
+// Applies keep_inside to a window on its screen.
 void keep_on_screen(QWidget* window, const QSize& min_frame = {});
 
 // Moves the clipboard window before its first showing.

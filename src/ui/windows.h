@@ -1,7 +1,9 @@
 #pragma once
 
 // The program's windows: single instances that live for the whole run,
-// the main window first (its construction starts the bus engine).
+// the main window first (its construction starts the bus engine). Every
+// window fits its screen; the main window, the logger, its trend and the
+// clipboard come back where the operator left them.
 
 #include "ui/main_form.h"
 
@@ -12,6 +14,8 @@
 namespace selvane::ui {
 
 class TPLinDialog;
+class ScreenFit;
+class WindowMemory;
 
 class SelvaneWindows {
   public:
@@ -27,6 +31,11 @@ class SelvaneWindows {
     TAdrTypeForm* adr_type = nullptr;
     TCoeffForm* coeff = nullptr;
     TPLinDialog* plin = nullptr;
+
+  private:
+    std::unique_ptr<ScreenFit> screen_fit_;
+    // Destroyed first, so that the windows still shown at the end are saved.
+    std::vector<std::unique_ptr<WindowMemory>> memories_;
 };
 
 } // namespace selvane::ui

@@ -156,10 +156,21 @@ TEST_F(CliTest, WriteUserKeepsBlanksAndChecksTheRange) {
         << r.out;
     EXPECT_NE(r.out.find("User.Position = -7 (.dec)"), std::string::npos);
 
-    r = run({sim(), "-e", "scan", "-e", "write-user 1234 40000 x", "-e", "nodes"});
-    EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
-    EXPECT_NE(r.out.find("write-user 1234 40000 x: refused\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find("Error: Value out of Range:\nPosition: -32768..32767"), std::string::npos);
+    // Refused as typed: a usage error, and nothing written.
+    const std::pair<std::string, std::string> refused[] = {
+        {"write-user 1234 40000 x", "Error: Value out of Range:\nPosition: -32768..32767"},
+        {"write-user 1234 1 K\xC3\xBChl \xCE\xA9\xE2\x9C\x93 2",
+         "Error: Not a Windows-1252 character:\nDescription: '\xCE\xA9\xE2\x9C\x93'"},
+        {"write-user 1234 1 seventeen letters",
+         "Error: Value out of Range:\nDescription: 'seventeen letters' (16 characters)"},
+    };
+    for (const auto& [command, report] : refused) {
+        r = run({sim(), "-e", "scan", "-e", command, "-e", "nodes"});
+        EXPECT_EQ(r.status, EXIT_USAGE) << command;
+        EXPECT_NE(r.out.find(command + ": refused\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(report), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("Write User"), std::string::npos) << r.out;
+    }
 }
 
 // A node's undefined Windows-1252 bytes and a command file's control
@@ -200,6 +211,10 @@ TEST_F(CliTest, WriteSysMovesTheNodeAndResortsTheTable) {
     r = run({sim(), "-e", "scan", "-e", "write-sys 1234 42 256"});
     EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
     EXPECT_NE(r.err.find("Error: New Adr. 0042, already in use!"), std::string::npos) << r.err;
+    r = run({sim(), "-e", "scan", "-e", "write-sys 1234 0010 70000"});
+    EXPECT_EQ(r.status, EXIT_USAGE);
+    EXPECT_NE(r.err.find("Error: Value out of Range:\ntype: 0..65535 (dec)"), std::string::npos);
+    EXPECT_EQ(r.out.find("Write Sys"), std::string::npos) << r.out;
 }
 
 TEST_F(CliTest, AssignNumbersAFreshNodeFromTheSnoFile) {
@@ -242,6 +257,7 @@ TEST_F(CliTest, AssignRefusesWithTheDialogsMessages) {
         const char* sno; // nullptr: no file
         const char* type;
         const char* report;
+        int status = EXIT_COMMAND_FAILED;
     };
     const Case cases[] = {
         {nullptr, "256", "Error: File invalid!"},
@@ -250,13 +266,14 @@ TEST_F(CliTest, AssignRefusesWithTheDialogsMessages) {
         {"FFFE;x\r\n", "256", "Error: Adr. FFFF (hex) reserved for non-initialised Devices "},
         {"00FF;x\r\n", "256", "Error: New Adr. 0100, already in use!"},
         {"0104;x\r\n", "256", "Error: Adr. FF05, required as temporary Adr. in use!"},
-        {"0010;x\r\n", "65536", "Error: Value out of Range:\ntype: 0..65535 (dec)"},
+        // The type is typed: refused as a usage error.
+        {"0010;x\r\n", "65536", "Error: Value out of Range:\ntype: 0..65535 (dec)", EXIT_USAGE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.report);
         const std::string sno = c.sno ? write("sno.txt", c.sno) : (dir / "missing.txt").string();
         auto r = run({sim(), "-e", "scan", "-e", "assign FFFF " + sno + " " + c.type});
-        EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
+        EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.report), std::string::npos) << r.err;
         EXPECT_EQ(r.out.find("Write Sys"), std::string::npos) << r.out;
         if (c.sno) {

@@ -14,7 +14,8 @@ class CliCalibrationTest : public CliTest {
             {"adr": "0131", "type": "0100", "coeff": "00 00", "raw": "D0 84"},
             {"adr": "0457", "type": "0200"},
             {"adr": "2105", "type": "0A00", "coeff": "01 00 00 00 00 3F 80 00 00",
-             "raw": "C0 C6 2D 00 00 00 00 00"}]})");
+             "raw": "C0 C6 2D 00 00 00 00 00"},
+            {"adr": "0700", "type": "0700"}]})");
     }
 
     CliRun commands(const std::vector<std::string>& lines) {
@@ -52,13 +53,20 @@ TEST_F(CliCalibrationTest, CalcProposesAndCoeffSetCalibratesTheNode) {
     EXPECT_TRUE(has(r, "coeff-set 0131 pt-offset=1322: unchanged\n"));
 }
 
-TEST_F(CliCalibrationTest, QuotedSetPointWithABlankKeepsTheStoredOffset) {
-    auto r = commands({"measure 0131", "measure 2105", "calc 0131 \" 20\"", "calc 2105 20.0"});
+// Blanks around a set point and a decimal comma are read; a set point that
+// does not begin like a number leaves its calculator out.
+TEST_F(CliCalibrationTest, SetPointsAreReadAsTyped) {
+    auto r = commands({"measure 0131", "measure 2105", "calc 0131 \" 20 \"", "calc 2105 20,0",
+                       "calc 0131 x", "calc 2105 Soll"});
     EXPECT_EQ(r.status, EXIT_OK) << r.err;
-    EXPECT_TRUE(has(r, "pt-offset = 0\ncalc 0131 \" 20\": proposed\n")) << r.out;
-    EXPECT_TRUE(has(r, "offset = -46.99\ncalc 2105 20.0: proposed\n")) << r.out; // it reads -26.99
+    EXPECT_TRUE(has(r, "pt-offset = 1322\ncalc 0131 \" 20 \": proposed\n")) << r.out;
+    EXPECT_TRUE(has(r, "offset = -46.99\ncalc 2105 20,0: proposed\n")) << r.out; // it reads -26.99
+    EXPECT_TRUE(has(r, "pt-offset = 0\ncalc 0131 x: proposed\n")) << r.out;
+    EXPECT_TRUE(has(r, "offset = 0\ncalc 2105 Soll: proposed\n")) << r.out; // as stored
 }
 
+// A typed value that is refused is a usage error (status 2); one the bus
+// state refuses fails the command (status 1). Neither writes anything.
 TEST_F(CliCalibrationTest, RefusalsFailTheCommandAndWriteNothing) {
     struct Case {
         const char* command;
@@ -66,10 +74,23 @@ TEST_F(CliCalibrationTest, RefusalsFailTheCommandAndWriteNothing) {
         const char* err;
     };
     const Case cases[] = {
-        {"coeff-set 0131 pt-offset=40000", EXIT_COMMAND_FAILED,
+        {"coeff-set 0131 pt-offset=40000", EXIT_USAGE,
          "Error: Value out of Range:\nOffset -32768..32767 (dec)\n"},
-        {"coeff-set 2105 par-id=256", EXIT_COMMAND_FAILED,
+        {"coeff-set 2105 par-id=256", EXIT_USAGE,
          "Error: Value out of Range:\nPar.-ID 0..255 (dec)\n"},
+        {"coeff-set 0131 pt-offset=1e3", EXIT_USAGE, "Error: Not a number:\nPtOffset: '1e3'\n"},
+        {"coeff-set 2105 offset=0,25 multi=1,5x", EXIT_USAGE,
+         "Error: Not a number:\nMulti (X1): '1,5x'\n"},
+        {"coeff-set 0457 px1=1e39", EXIT_USAGE,
+         "Error: Value out of Range:\nPressure Multi (X1): '1e39' (single precision)\n"},
+        {"coeff-set 0700 kind=70000", EXIT_USAGE,
+         "Error: Value out of Range:\nTyp: '70000' (0..65535)\n"},
+        {"coeff-set 0700 zero=", EXIT_USAGE, "Error: Not a number:\nZeropoint /LO: ''\n"},
+        {"calc 2105 20x", EXIT_USAGE, "Error: Not a number:\nSetPoint °C: '20x'\n"},
+        {"linearise 0457 p1-ad=200000;400000", EXIT_USAGE,
+         "Error: Not a number:\nDruck Punkt1: Messwert-Paar A/D: '200000;400000'\n"},
+        {"linearise 0457 p1-ad=200000,400000 p1-water=1 p2-ad=300000,400000 p2-water=1,1",
+         EXIT_USAGE, "Error: Druckdifferenz in Bar zu klein!\n"},
         {"calc 0131 20", EXIT_COMMAND_FAILED, "Error: No Values, click measure first!\n"},
         {"coeff-set 0131 px0=1", EXIT_USAGE, ""},
         {"coeff-set 0131 pt-count=1", EXIT_USAGE, ""},

@@ -93,14 +93,21 @@ TEST_F(AdrTypeEditTest, ShowingFillsTheControlsFromTheSelectedNode) {
 }
 
 TEST_F(AdrTypeEditTest, DecimalAddressConversion) {
+    const std::string range = "Value out of Range:\nAdr.: 0001..FFFE(FFFF) (hex)";
     struct Case {
         const char* text;
-        const char* hex; // nullptr: refused
+        const char* hex; // nullptr: refused with report
         const char* dec;
+        std::string report;
     };
     const Case cases[] = {
-        {"0", nullptr, nullptr},   {"65535", "FFFF", "65535"}, {"70000", nullptr, nullptr},
-        {"abc", nullptr, nullptr}, {" 42x", "002A", "42"},     {"-5", nullptr, nullptr},
+        {" 42 ", "002A", "42", ""},
+        {"65535", "FFFF", "65535", ""},
+        {"0", nullptr, nullptr, range},
+        {"70000", nullptr, nullptr, range},
+        {"-5", nullptr, nullptr, range},
+        {"abc", nullptr, nullptr, "Not a number:\nAdr. (dec.): 'abc'"},
+        {"42x", nullptr, nullptr, "Not a number:\nAdr. (dec.): '42x'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -111,29 +118,37 @@ TEST_F(AdrTypeEditTest, DecimalAddressConversion) {
             EXPECT_EQ(adr->dec, c.dec);
             EXPECT_TRUE(report_texts().empty());
         } else {
-            EXPECT_EQ(report_texts(), std::vector<std::string>{
-                                          "Value out of Range:\nAdr.: 0001..FFFE(FFFF) (hex)"});
+            EXPECT_EQ(report_texts(), std::vector<std::string>{c.report});
         }
     }
 }
 
-// The typed texts are read leniently; what the numbers then go through is
-// the same check the command line uses.
-TEST_F(AdrTypeEditTest, TransferReadsTheTypedTexts) {
+// The typed texts must be wholly numbers (a type may also be a catalogue
+// entry); a refusal takes nothing into the copy. What the numbers then go
+// through is the same check the command line uses.
+TEST_F(AdrTypeEditTest, TransferReadsTheTypedTextsExactly) {
+    const char* entry = "256  'CaloraEX (old) V1.0'";
     struct Case {
         const char* adr;
         const char* type;
         TransferStep step;
         int new_adr, new_typ;
+        std::string report;
     };
     const Case cases[] = {
-        {"12G4", "256  'CaloraEX (old) V1.0'", TransferStep::Close, 0x12, 256}, // unchanged
-        {"0x13", "256  'CaloraEX (old) V1.0'", TransferStep::Ask, 0x13, 256},
-        {"12", "1024 typed", TransferStep::Ask, 0x12, 1024},
-        {"", "256", TransferStep::StayOpen, 0x12, 256},
-        {"FFFF", "256", TransferStep::StayOpen, 0x12, 256},
-        {"13", "65536", TransferStep::StayOpen, 0x13, 256},
-        {"13", "'text'", TransferStep::Ask, 0x13, 0},
+        {"0012", entry, TransferStep::Close, 0x12, 256, ""},
+        {" 0x13 ", entry, TransferStep::Ask, 0x13, 256, ""},
+        {"12", " 1024 ", TransferStep::Ask, 0x12, 1024, ""},
+        {"1Z3", entry, TransferStep::StayOpen, 0x12, 256, "Not a number:\nAdr. (hex.): '1Z3'"},
+        {"", entry, TransferStep::StayOpen, 0x12, 256, "Not a number:\nAdr. (hex.): ''"},
+        {"12", "25x6", TransferStep::StayOpen, 0x12, 256, "Not a number:\nType (dec.): '25x6'"},
+        {"12", "1024  'other'", TransferStep::StayOpen, 0x12, 256,
+         "Not a number:\nType (dec.): '1024  'other''"},
+        {"FFFF", "x", TransferStep::StayOpen, 0x12, 256,
+         "Adr. FFFF (hex) reserved for non-initialised Devices "},
+        {"13", "65536", TransferStep::StayOpen, 0x12, 256,
+         "Value out of Range:\ntype: 0..65535 (dec)"},
+        {"50", entry, TransferStep::Conflict, 0x50, 256, "New Adr. 0050, already in use!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.adr) + "/" + c.type);
@@ -142,8 +157,14 @@ TEST_F(AdrTypeEditTest, TransferReadsTheTypedTexts) {
         EXPECT_EQ(edit.check(c.adr, c.type), c.step);
         EXPECT_EQ(edit.node.adr, c.new_adr);
         EXPECT_EQ(edit.node.typ, c.new_typ);
-        reports.clear();
+        EXPECT_EQ(report_texts(), c.report.empty() ? std::vector<std::string>{}
+                                                   : std::vector<std::string>{c.report});
     }
+    // An uncatalogued type's text, as shown and unedited, stands for the type.
+    bk_selected().typ = 7;
+    AdrTypeEdit edit;
+    const std::string shown = edit.show("System Parameter").type_text;
+    EXPECT_EQ(edit.check("0012", shown), TransferStep::Close);
 }
 
 TEST_F(AdrTypeEditTest, ConfirmStoresTheCopyOverTheSelectedNode) {

@@ -84,13 +84,14 @@ TEST_F(CalculatorTest, ProposalsOfTheWorkedExamples) {
          0,
          {{F::VeltorSoll, "x"}, {F::INTSoll, "25.0"}},
          {{F::VeltorOffset, "7"}, {F::INTOffset, "-35"}}},
-        {"leading blank",
+        // Blanks around a set point do not hide it; a comma is its point.
+        {"blanks and comma",
          0x0101,
          "50 C3 F8 A7",
-         "07 00 03 00",
+         "00 00 FF FF",
          0,
-         {{F::VeltorSoll, " 20"}, {F::INTSoll, "+25"}},
-         {{F::VeltorOffset, "7"}, {F::INTOffset, "3"}}},
+         {{F::VeltorSoll, " 20,0 "}, {F::INTSoll, "+25"}},
+         {{F::VeltorOffset, "-14678"}, {F::INTOffset, "-35"}}},
         {"no INT on 0x0100",
          0x0100,
          "50 C3",
@@ -166,6 +167,47 @@ TEST_F(CalculatorTest, AnUnmeasuredNodeIsReportedAndNoFieldChanges) {
     EXPECT_EQ(reports.reports()[0].level, ERR_ERROR);
 }
 
+// A set point that begins like a number must be wholly one, or Calc is
+// refused naming it and no field changes; one that does not begin like a
+// number leaves its calculator out.
+TEST_F(CalculatorTest, SetPointsAreReadExactly) {
+    struct Case {
+        int typ;
+        F field;
+        const char* text;
+        CalcResult result;
+        const char* report; // empty: none
+    };
+    const Case cases[] = {
+        {0x0101, F::VeltorSoll, "20x", CalcResult::Refused, "Not a number:\nPT SetPoint °C: '20x'"},
+        {0x0101, F::INTSoll, "25,5,1", CalcResult::Refused,
+         "Not a number:\nINT SetPoint °C: '25,5,1'"},
+        {0x0A00, F::PTSoll, "-", CalcResult::Refused, "Not a number:\nSetPoint °C: '-'"},
+        {0x0A00, F::PTSoll, "1e39", CalcResult::Refused,
+         "Value out of Range:\nSetPoint °C: '1e39' (single precision)"},
+        {0x0A00, F::PTSoll, "x", CalcResult::Done, ""},
+        {0x0700, F::LDsoll, "Soll", CalcResult::Done, ""},
+    };
+    const F proposals[] = {F::VeltorOffset, F::INTOffset, F::PTOff, F::LDZero, F::LDOffset};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        reports.clear();
+        NodeRecord& n = bk_bustarn.knoten[0];
+        bk_bustarn.anz_knoten = 1;
+        n = NodeRecord{};
+        n.typ = c.typ;
+        n.raw[0] = 0x50;
+        editor.show();
+        for (F f : {F::VeltorSoll, F::INTSoll}) editor.text(f) = "20";
+        for (F f : proposals) editor.text(f) = "keep";
+        editor.text(c.field) = c.text;
+        EXPECT_EQ(calc_for_type(editor, n), c.result);
+        for (F f : proposals) EXPECT_EQ(editor.text(f), "keep") << coeff_field_name(f);
+        const auto& shown = reports.reports();
+        EXPECT_EQ(shown.empty() ? "" : shown[0].text, c.report);
+    }
+}
+
 TEST(CalculatorRounding, HalvesGoAwayFromZero) {
     EXPECT_EQ(round_count(2.5), 3);
     EXPECT_EQ(round_count(-2.5), -3);
@@ -232,7 +274,7 @@ TEST_F(CalibrationRoundTrip, TheNodeReadsTheSetPointAfterTheTransfer) {
         CoeffEditor editor;
         editor.show();
         for (auto [field, text] : c.set_points) editor.text(field) = text;
-        ASSERT_TRUE(calc_for_type(editor, bk_selected())) << c.what;
+        ASSERT_EQ(calc_for_type(editor, bk_selected()), CalcResult::Done) << c.what;
         ASSERT_TRUE(editor.press_transfer()) << c.what;
         ASSERT_TRUE(editor.transfer) << c.what;
         ASSERT_EQ(run_job(BK_CMD_WRITE_COEFF), BK_RC_OK) << c.what;

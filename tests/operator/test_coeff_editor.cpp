@@ -155,8 +155,9 @@ TEST_F(CoeffEditorTest, TransferStoresOnlyFieldsWhoseTextChanged) {
         {0x0A00, "01 3D FC D6 DE 3F 80 00 00", {{F::PTOff, "0.123457"}}, 1, "3D FC D6 DE", false},
         {0x0A00, "01 3D FC D6 DE 3F 80 00 00", {{F::PTOff, "0.1234570"}}, 1, "3D FC D7 06", true},
         {0x0100, "FF FF", {}, 0, "FF FF", false},
-        {0x0100, "FF FF", {{F::VeltorOffset, "-2x"}}, 0, "FE FF", true},
-        {0x0700, "", {{F::LDTyp, "70000"}}, 8, "11 70", true},
+        {0x0100, "FF FF", {{F::VeltorOffset, " -2 "}}, 0, "FE FF", true},
+        {0x0700, "", {{F::LDTyp, "65534"}}, 8, "FF FE", true},
+        {0x0200, "", {{F::PX1, "1,5"}}, 5, "3F C0 00 00", true}, // a decimal comma
         // Untouched not-initialised texts store the number they begin with.
         {0x0200, "", {}, 0, "FF 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00", true},
         {0x0B00, "", {}, 0, "FF 00 00 00 00 3F 80 00 00", true},
@@ -174,7 +175,9 @@ TEST_F(CoeffEditorTest, TransferStoresOnlyFieldsWhoseTextChanged) {
     EXPECT_TRUE(reports.reports().empty());
 }
 
-TEST_F(CoeffEditorTest, OutOfRangeValuesAreReportedAndNothingReachesTheTable) {
+// A field that is not wholly a number its bytes can hold is refused naming
+// it; the fields before it are not taken either.
+TEST_F(CoeffEditorTest, RefusedValuesAreReportedAndNothingIsTaken) {
     struct Case {
         int typ;
         F field;
@@ -186,19 +189,34 @@ TEST_F(CoeffEditorTest, OutOfRangeValuesAreReportedAndNothingReachesTheTable) {
         {0x0101, F::VeltorOffset, "-32769", "Value out of Range:\nOffset -32768..32767 (dec)"},
         {0x0200, F::SetNo, "256", "Value out of Range:\nPar.-ID 0..255 (dec)"},
         {0x0900, F::SetNoPT, "-1", "Value out of Range:\nPar.-ID 0..255 (dec)"},
+        {0x0101, F::VeltorOffset, "-2x", "Not a number:\nPtOffset: '-2x'"},
+        {0x0100, F::VeltorOffset, "1e3", "Not a number:\nPtOffset: '1e3'"},
+        {0x0200, F::PX1, "1,5x", "Not a number:\nPressure Multi (X1): '1,5x'"},
+        {0x0200, F::PX0, "1.000,5", "Not a number:\nPressure Offset (X0): '1.000,5'"},
+        {0x0A00, F::PTOff, "", "Not a number:\nOffset (X0): ''"},
+        {0x0A00, F::PTMulti, "0.0 (not init.)", "Not a number:\nMulti (X1): '0.0 (not init.)'"},
+        {0x0700, F::LDTyp, "70000", "Value out of Range:\nTyp: '70000' (0..65535)"},
+        {0x0700, F::LDTyp, "-1", "Value out of Range:\nTyp: '-1' (0..65535)"},
+        {0x0700, F::LDZero, "1e39",
+         "Value out of Range:\nZeropoint /LO: '1e39' (single precision)"},
+        {0x0700, F::LDEnd, "1e309",
+         "Value out of Range:\nEndpoint /HI: '1e309' (single precision)"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         reports.clear();
         node(c.typ);
         editor.show();
         editor.text(F::INTOffset) = "5"; // taken before the Veltor offset for 0x0101
         editor.text(c.field) = c.text;
-        EXPECT_FALSE(editor.press_transfer()) << c.text;
-        ASSERT_EQ(reports.reports().size(), 1u) << c.text;
+        EXPECT_FALSE(editor.press_transfer());
+        ASSERT_EQ(reports.reports().size(), 1u);
         EXPECT_EQ(reports.reports()[0].text, c.message);
         EXPECT_EQ(reports.reports()[0].level, ERR_ERROR);
-        EXPECT_EQ(table_bytes(0, 4), hex_bytes("FF FF FF FF")) << c.text;
+        EXPECT_EQ(table_bytes(0, 4), hex_bytes("FF FF FF FF"));
+        EXPECT_EQ(editor.node.coeff[2], 0xFF);
         EXPECT_FALSE(editor.transfer);
+        EXPECT_FALSE(editor.changed);
     }
 }
 

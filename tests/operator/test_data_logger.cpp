@@ -60,15 +60,23 @@ TEST(LoggerIntervalTest, AcceptsFiveSecondsToADay) {
     RecordingReportSink reports;
     ScopedHandler<ReportSink> installed(set_report_sink, &reports);
     EXPECT_EQ(logger_interval("120"), 120);
-    EXPECT_EQ(logger_interval(" 5 sec"), 5);
+    EXPECT_EQ(logger_interval(" 5 "), 5);
     EXPECT_EQ(logger_interval("86400"), 86400);
-    for (const char* bad : {"4", "86401", "abc", ""}) {
-        SCOPED_TRACE(bad);
+    const std::string range = "Value out of Range:\nIntervall: 5..86400 sec";
+    const std::pair<const char*, std::string> refused[] = {
+        {"4", range},
+        {"86401", range},
+        {"abc", "Not a number:\nIntervall: 'abc'"},
+        {"", "Not a number:\nIntervall: ''"},
+        {"5 sec", "Not a number:\nIntervall: '5 sec'"},
+    };
+    for (const auto& [text, message] : refused) {
+        SCOPED_TRACE(text);
         reports.clear();
-        EXPECT_EQ(logger_interval(bad), std::nullopt);
+        EXPECT_EQ(logger_interval(text), std::nullopt);
         ASSERT_EQ(reports.reports().size(), 1u);
         EXPECT_EQ(reports.reports()[0].level, ERR_ERROR);
-        EXPECT_EQ(reports.reports()[0].text, "Value out of Range:\nIntervall: 5..86400 sec");
+        EXPECT_EQ(reports.reports()[0].text, message);
     }
 }
 

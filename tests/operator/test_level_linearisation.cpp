@@ -14,7 +14,7 @@ class LinearisationTest : public VirtualTimeTest {
     LinResult calc(std::vector<std::pair<L, const char*>> texts) {
         lin.activate();
         for (auto [field, text] : texts) lin.text(field) = text;
-        lin.calculate();
+        accepted = lin.calculate();
         return lin.result;
     }
     std::vector<std::string> report_texts() {
@@ -24,11 +24,12 @@ class LinearisationTest : public VirtualTimeTest {
     }
 
     LevelLinearisation lin;
+    bool accepted = false; // what the last calc's "Calc. and OK" returned
 };
 
 const std::vector<std::pair<L, const char*>> PRESSURE = {
-    {L::MwADP0, "200000,400000"}, {L::Druck0, "0.5"}, {L::Luft0, "1.0"},
-    {L::MwADP1, "300000,400000"}, {L::Druck1, "2.0"}, {L::Luft1, "1.0"},
+    {L::MwADP0, "200000,400000"}, {L::Druck0, " 0,5 "}, {L::Luft0, "1.0"},
+    {L::MwADP1, "300000,400000"}, {L::Druck1, "2.0"},   {L::Luft1, "1.0"},
 };
 const std::vector<std::pair<L, const char*>> TEMPERATURE = {
     {L::MwADT0, "20000"}, {L::Temp0, "10"}, {L::MwADT1, "30000"}, {L::Temp1, "30"}};
@@ -70,14 +71,17 @@ TEST_F(LinearisationTest, PointsNotGivenSkipTheirLineQuietly) {
         int flags;
     };
     const Case cases[] = {
-        {"all empty: initial texts read as 0", {}, 0},
+        {"all empty", {}, 0},
         {"a pair without a comma",
          TEMPERATURE + std::vector<std::pair<L, const char*>>{{L::MwADP0, "200000"},
                                                               {L::MwADP1, "300000,400000"},
                                                               {L::Druck1, "2"}},
          LIN_TEMPERATURE},
-        {"second count only above ten thousand",
-         {{L::MwADP0, "200000,400000"}, {L::MwADP1, "50000,400000"}, {L::Druck1, "2"}},
+        {"second count only above ten thousand, air left out",
+         {{L::MwADP0, "200000,400000"},
+          {L::Druck0, "0"},
+          {L::MwADP1, "50000,400000"},
+          {L::Druck1, "2"}},
          LIN_PRESSURE},
         {"second count at ten thousand",
          {{L::MwADP0, "200000,400000"}, {L::MwADP1, "10000,400000"}, {L::Druck1, "2"}},
@@ -88,30 +92,38 @@ TEST_F(LinearisationTest, PointsNotGivenSkipTheirLineQuietly) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(calc(c.texts).lin_flags, c.flags) << c.what;
+        EXPECT_TRUE(accepted) << c.what;
     }
     EXPECT_TRUE(reports.reports().empty());
 }
 
-TEST_F(LinearisationTest, ARejectedLineIsReportedAndKeepsWhatCameBefore) {
+// A refusal computes nothing, so the dialog can stay open for a correction.
+TEST_F(LinearisationTest, ARefusalIsReportedAndComputesNothing) {
+    using Texts = std::vector<std::pair<L, const char*>>;
     struct Case {
-        std::vector<std::pair<L, const char*>> texts;
+        Texts texts;
         const char* message;
-        int flags;
     };
     const Case cases[] = {
-        {PRESSURE + TEMPERATURE + std::vector<std::pair<L, const char*>>{{L::Druck1, "0.6"}},
-         "Druckdifferenz in Bar zu klein!", 0},
-        {PRESSURE + TEMPERATURE +
-             std::vector<std::pair<L, const char*>>{{L::MwADP1, "230000,400000"}},
-         "Druck Differenz Messwerte A/D zu klein!", 0},
-        {PRESSURE + TEMPERATURE + std::vector<std::pair<L, const char*>>{{L::Temp1, "10.5"}},
-         "Temperaturdifferenz in °C zu klein!", LIN_PRESSURE},
-        {PRESSURE + TEMPERATURE + std::vector<std::pair<L, const char*>>{{L::MwADT1, "20500"}},
-         "Temperatur Differenz Messwerte A/D zu klein!", LIN_PRESSURE},
+        {{{L::Druck1, "0.6"}}, "Druckdifferenz in Bar zu klein!"},
+        {{{L::MwADP1, "230000,400000"}}, "Druck Differenz Messwerte A/D zu klein!"},
+        {{{L::Temp1, "10.5"}}, "Temperaturdifferenz in °C zu klein!"},
+        {{{L::MwADT1, "20500"}}, "Temperatur Differenz Messwerte A/D zu klein!"},
+        {{{L::MwADP0, "200000;400000"}},
+         "Not a number:\nDruck Punkt1: Messwert-Paar A/D: '200000;400000'"},
+        {{{L::MwADP1, "300000,4,5"}},
+         "Not a number:\nDruck Punkt2: Messwert-Paar A/D: '300000,4,5'"},
+        {{{L::Luft1, "1,0 bar"}}, "Not a number:\nDruck Punkt2: Luftdruck (bar): '1,0 bar'"},
+        {{{L::Temp0, "10x"}}, "Not a number:\nTemperatur Punkt1: Temperatur (°C): '10x'"},
+        // A value the line needs is missing: left empty, or its initial text.
+        {{{L::Druck0, "DruckBar0"}}, "Not a number:\nDruck Punkt1: Wasserdruck (bar): 'DruckBar0'"},
+        {{{L::Temp1, ""}}, "Not a number:\nTemperatur Punkt2: Temperatur (°C): ''"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
         reports.clear();
-        EXPECT_EQ(calc(c.texts).lin_flags, c.flags) << c.message;
+        EXPECT_EQ(calc(PRESSURE + TEMPERATURE + c.texts).lin_flags, 0);
+        EXPECT_FALSE(accepted);
         EXPECT_EQ(report_texts(), std::vector<std::string>{c.message});
     }
 }

@@ -212,18 +212,11 @@ TEST_F(OperatorTest, TooManyValuesEndTheProgram) {
     EXPECT_DEATH(node_list_line(n), "!\"Too many Values\"");
 }
 
+// The serial-number file, written by hand too, is read leniently.
 TEST(LenientNumberTest, ReadsTheLeadingNumber) {
     EXPECT_EQ(lenient_hex("12G4"), 0x12);
     EXPECT_EQ(lenient_hex(" 0xff;x"), 0xFF);
     EXPECT_EQ(lenient_hex(""), 0);
-    EXPECT_EQ(lenient_int("256  'CaloraEX (old) V1.0'"), 256);
-    EXPECT_EQ(lenient_int("  -17abc"), -17);
-    EXPECT_EQ(lenient_int("abc"), 0);
-    EXPECT_DOUBLE_EQ(lenient_real(" -1.5e3x"), -1500.0);
-    EXPECT_DOUBLE_EQ(lenient_real(".25"), 0.25);
-    EXPECT_DOUBLE_EQ(lenient_real("7e"), 7.0);
-    EXPECT_DOUBLE_EQ(lenient_real("nan"), 0.0);
-    EXPECT_DOUBLE_EQ(lenient_real("-."), 0.0);
 }
 
 struct SysCase {
@@ -275,12 +268,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SysCase{"NewAddressInUse",
                               0x0050,
                               256,
-                              EditOutcome::Unchanged,
+                              EditOutcome::Conflict,
                               {"New Adr. 0050, already in use!"}},
                       SysCase{"TemporaryInUse",
                               0x0105,
                               256,
-                              EditOutcome::Unchanged,
+                              EditOutcome::Conflict,
                               {"Adr. FF05, required as temporary Adr. in use!"}},
                       SysCase{"Free", 0x0106, 65535, EditOutcome::Stored, {}}),
     [](const auto& test) { return test.param.name; });
@@ -300,14 +293,19 @@ TEST_F(OperatorTest, NodeAtItsTemporaryAddressSkipsThatCheck) {
     EXPECT_EQ(bk_bustarn.knoten[0].adr_old, 0xFF05);
 }
 
-TEST_F(OperatorTest, AddressAcceptedBeforeARefusedTypeStaysAChange) {
+// A refused type takes the address with it: the copy keeps the node's
+// present values, and going back to them is no change.
+TEST_F(OperatorTest, ARefusedTypeTakesNothingIntoTheCopy) {
     add(0x0033, 0x0100);
     bk_bustarn.sel_index = 0;
     NodeRecord copy = bk_selected();
     sys_params_begin(copy);
     bool changed = false;
     EXPECT_EQ(sys_params_check(copy, changed, 0x0040, -1), EditOutcome::StayOpen);
+    EXPECT_EQ(copy.adr, 0x0033);
     EXPECT_EQ(sys_params_check(copy, changed, 0x0040, 256), EditOutcome::Stored);
+    EXPECT_EQ(sys_params_check(copy, changed, 0x0033, 256), EditOutcome::Unchanged);
+    EXPECT_FALSE(changed);
 }
 
 TEST_F(OperatorTest, UserParamsTransferMarksWhatChanged) {

@@ -45,14 +45,23 @@ class AdrTypeFormTest : public UiTest {
         ASSERT_EQ(bk_selected().typ, 0xFFFF);
     }
 
-    // "System Param...." with the dialog worked by fill.
-    void system_params(std::function<void(QWidget*)> fill) {
-        when_shown("AdrTypeForm", [fill](QWidget* dialog) {
+    // "System Param...." with the dialog worked by fill, then "Transfer..."
+    // unless transfer is false.
+    // A dialog that stays open is closed with Cancel; kept then holds its
+    // address and type texts.
+    void system_params(std::function<void(QWidget*)> fill, bool transfer = true) {
+        kept.clear();
+        when_shown("AdrTypeForm", [this, fill, transfer](QWidget* dialog) {
             fill(dialog);
-            if (dialog->isVisible()) press(dialog, "ButtonTransfer");
+            if (transfer && dialog->isVisible()) press(dialog, "ButtonTransfer");
+            if (!dialog->isVisible()) return;
+            kept << control(dialog, "EditAdr")->text() << control(dialog, "EditAdrDec")->text()
+                 << control<QComboBox>(dialog, "ComboBoxTypes")->currentText();
+            press(dialog, "ButtonCancel");
         });
         click("BitBtnSysPar");
     }
+    QStringList kept;
 
     std::string write_sno(const std::string& text) {
         std::ofstream(dir / "sno.txt", std::ios::binary) << text;
@@ -138,10 +147,62 @@ TEST_F(AdrTypeFormTest, ControlsConvertAndChooseWithoutTouchingTheNode) {
     EXPECT_EQ(shown[1].request.filters, "Text (*.txt)");
     EXPECT_EQ(shown[2].text, "Change Adr.: FFFF / Type: 65535\nto Adr.: 0102 / Type: 77 ?");
     EXPECT_EQ(shown[2].buttons, ui::Buttons::OkCancel);
+    // Cancel in the question goes back to the dialog as it was typed.
+    EXPECT_EQ(kept, (QStringList{"0102", "258", "77"}));
     // Refused: nothing stored, nothing written.
     EXPECT_EQ(bk_selected().adr, 0xFFFF);
     EXPECT_FALSE(windows->adr_type->edit.transfer);
     EXPECT_FALSE(terminal().join('\n').contains("Write Sys"));
+}
+
+// A refused value or an address in use leaves the dialog open with every
+// field as typed, and nothing is stored.
+TEST_F(AdrTypeFormTest, RefusalsKeepTheDialogOpenAsTyped) {
+    select_fresh_node(hall_and_fresh());
+    struct Case {
+        const char* adr;
+        const char* type;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"1Z3", "1024", "Not a number:\nAdr. (hex.): '1Z3'"},
+        {"0010", "25x6", "Not a number:\nType (dec.): '25x6'"},
+        {"0010", "70000", "Value out of Range:\ntype: 0..65535 (dec)"},
+        {"1234", "1024", "New Adr. 1234, already in use!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        dialogs.clear();
+        system_params([&](QWidget* dialog) {
+            control(dialog, "EditAdr")->setText(c.adr);
+            control<QComboBox>(dialog, "ComboBoxTypes")->setEditText(c.type);
+        });
+        EXPECT_EQ(report_texts(), QStringList{c.report});
+        EXPECT_EQ(kept, (QStringList{c.adr, "65535", c.type}));
+        EXPECT_TRUE(questions().isEmpty());
+        EXPECT_EQ(bk_selected().adr, 0xFFFF);
+        EXPECT_FALSE(windows->adr_type->edit.transfer);
+    }
+}
+
+// Enter never throws a typed value away: in the decimal field it converts
+// it, in the hexadecimal field it presses "Transfer...", which asks first.
+TEST_F(AdrTypeFormTest, EnterKeepsWhatWasTyped) {
+    select_fresh_node(hall_and_fresh());
+    dialogs.answer(Answer::Cancel);
+    system_params(
+        [](QWidget* dialog) {
+            control(dialog, "EditAdrDec")->setText("300");
+            QTest::keyClick(control(dialog, "EditAdrDec"), Qt::Key_Return);
+            EXPECT_EQ(control(dialog, "EditAdr")->text(), "012C");
+            EXPECT_TRUE(dialog->isVisible());
+            control(dialog, "EditAdr")->setText("0123");
+            QTest::keyClick(control(dialog, "EditAdr"), Qt::Key_Return);
+        },
+        false);
+    EXPECT_EQ(questions(),
+              QStringList{"Change Adr.: FFFF / Type: 65535\nto Adr.: 0123 / Type: 65535 ?"});
+    EXPECT_EQ(kept.value(0), "0123");
 }
 
 // Every failed attempt asks again; Cancel leaves the node's data to be read

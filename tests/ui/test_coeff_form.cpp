@@ -153,8 +153,9 @@ TEST_F(CoeffFormTest, LinearisationFillsTheLevelFieldsAndTransferWritesThem) {
     EXPECT_EQ(shown[0].text, "(Some) Coefficients already set. Overwrite?");
     EXPECT_EQ(shown[0].question, ui::QuestionKind::Information);
     EXPECT_EQ(shown[0].buttons, ui::Buttons::OkCancel);
-    when_shown("PLinDialog", [](QWidget* d) { static_cast<QDialog*>(d)->reject(); });
-    windows->plin->exec(); // leaves nothing behind for the next test
+    // The dialog's action above is still waiting: one showing takes it, so
+    // nothing is left behind for the next test.
+    windows->plin->exec();
 }
 
 TEST_F(CoeffFormTest, TransferFailedOffersRetryAndCancelMarksTheCoefficientsUnread) {
@@ -186,6 +187,72 @@ TEST_F(CoeffFormTest, TransferFailedOffersRetryAndCancelMarksTheCoefficientsUnre
     click("BitBtnSystem");
     EXPECT_TRUE(dialogs.shown().empty());
     EXPECT_EQ(node_reg(0, 0x1040), 12);
+}
+
+// A refused field or set point leaves the editor open with every field as
+// typed, and nothing reaches the node.
+TEST_F(CoeffFormTest, RefusalsKeepTheEditorOpenAsTyped) {
+    sim::SimBusConfig bus;
+    sim::SimNodeConfig pt100;
+    pt100.adr = 0x2105;
+    pt100.type = 0x0A00;
+    pt100.coeff = {0x01, 0, 0, 0, 0, 0x3F, 0x80, 0, 0};
+    pt100.raw = {{0xC0, 0xC6, 0x2D, 0, 0, 0, 0, 0}};
+    bus.nodes = {pt100};
+    open_bus(bus, 0);
+    click("BitBtnMeasureSingle");
+    QStringList kept;
+    bool open_after_transfer = false, open_after_calc = false;
+    when_shown("CoeffForm", [&](QWidget* w) {
+        field(w, "EditPTOff")->setText("0,25");
+        field(w, "EditPTMulti")->setText("1,5x");
+        press(w, "ButtonTransfer");
+        open_after_transfer = w->isVisible();
+        field(w, "EditPTSoll")->setText("20x");
+        press(w, "ButtonPTCalc");
+        open_after_calc = w->isVisible();
+        for (const char* name : {"EditPTOff", "EditPTMulti", "EditPTSoll"})
+            kept << field(w, name)->text();
+        press(w, "ButtonCancel");
+    });
+    click("BitBtnSystem");
+    EXPECT_TRUE(open_after_transfer);
+    EXPECT_TRUE(open_after_calc);
+    EXPECT_EQ(kept, (QStringList{"0,25", "1,5x", "20x"}));
+    EXPECT_EQ(report_texts(),
+              (QStringList{QString::fromUtf8("Not a number:\nMulti (X1): '1,5x'"),
+                           QString::fromUtf8("Not a number:\nSetPoint °C: '20x'")}));
+    EXPECT_FALSE(terminal().join('\n').contains("Write Coeff"));
+    EXPECT_EQ(node_reg(0, 0x1041), 0); // the offset's first byte, as it was
+}
+
+// "Druckdifferenz in Bar zu klein!" leaves the linearisation open as typed;
+// corrected, it computes and closes.
+TEST_F(CoeffFormTest, ARefusedLinearisationStaysOpenForACorrection) {
+    sim::SimBusConfig bus;
+    bus.nodes = {level_node(0x0457)};
+    open_bus(bus, 0);
+    QStringList kept;
+    QString px1;
+    when_shown("CoeffForm", [&](QWidget* w) {
+        when_shown("PLinDialog", [&](QWidget* d) {
+            const std::pair<const char*, const char*> typed[] = {
+                {"MwADP0", "200000,400000"}, {"Druck0", "0,5"}, {"Luft0", ""},
+                {"MwADP1", "300000,400000"}, {"Druck1", "0,6"}, {"Luft1", ""}};
+            for (auto [name, text] : typed) d->findChild<QLineEdit*>(name)->setText(text);
+            QTest::mouseClick(d->findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
+            for (auto [name, text] : typed) kept << d->findChild<QLineEdit*>(name)->text();
+            d->findChild<QLineEdit*>("Druck1")->setText("2");
+            QTest::mouseClick(d->findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
+        });
+        press(w, "PLinBut");
+        px1 = field(w, "EditPX1")->text();
+        press(w, "ButtonCancel");
+    });
+    click("BitBtnSystem");
+    EXPECT_EQ(kept, (QStringList{"200000,400000", "0,5", "", "300000,400000", "0,6", ""}));
+    EXPECT_EQ(report_texts(), QStringList{"Druckdifferenz in Bar zu klein!"});
+    EXPECT_EQ(px1, "6");
 }
 
 TEST_F(CoeffFormTest, ControlsCarryTheirNamesLimitsAndTexts) {

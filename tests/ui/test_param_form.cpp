@@ -27,20 +27,26 @@ class ParamFormTest : public UiTest {
     }
 
     // Opens the dialog, types pos and descr, presses "Transfer..." and closes
-    // it with Cancel if it stayed open. The caption it showed.
+    // it with Cancel if it stayed open (then kept holds the fields' texts).
+    // The caption it showed.
     QString transfer(const QString& pos, const QString& descr) {
         QString caption;
+        kept.clear();
         when_shown("ParamForm", [&](QWidget* w) {
             caption = w->windowTitle();
             w->findChild<QLineEdit*>("EditPos")->setText(pos);
             w->findChild<QLineEdit*>("EditDescr")->setText(descr);
             QTest::mouseClick(w->findChild<QPushButton*>("ButtonTransfer"), Qt::LeftButton);
-            if (w->isVisible())
+            if (w->isVisible()) {
+                kept << w->findChild<QLineEdit*>("EditPos")->text()
+                     << w->findChild<QLineEdit*>("EditDescr")->text();
                 QTest::mouseClick(w->findChild<QPushButton*>("ButtonCancel"), Qt::LeftButton);
+            }
         });
         windows->param->exec();
         return caption;
     }
+    QStringList kept;
     NodeRecord& node() { return bk_bustarn.knoten[0]; }
 };
 
@@ -67,17 +73,23 @@ struct TransferCase {
     bool transfer;
     int user_pos;
     int pos_changed, descr_changed;
-    bool refused;
+    const char* report; // nullptr: none, the dialog closed
 };
 
+// A refused value is named, and the dialog stays open with both fields as typed.
 TEST_F(ParamFormTest, TransferTakesTheChangedValuesOnly) {
     const TransferCase cases[] = {
-        {"5", "Hall", false, 5, 0, 0, false},
-        {"5", "Hall Nord", true, 5, 0, 1, false},
-        {"-32768", "Hall", true, -32768, 1, 0, false},
-        {" 12ab", "Hall", true, 12, 1, 0, false},
-        {"", "Hall", true, 0, 1, 0, false},
-        {"32768", "Hall Nord", false, 5, 0, 0, true},
+        {"5", "Hall", false, 5, 0, 0, nullptr},
+        {"5", "Hall Nord", true, 5, 0, 1, nullptr},
+        {"5", "K\u00fchl 2", true, 5, 0, 1, nullptr},
+        {"-32768", "Hall", true, -32768, 1, 0, nullptr},
+        {" 12 ", "Hall", true, 12, 1, 0, nullptr},
+        {"32768", "Hall Nord", false, 5, 0, 0, "Value out of Range:\nPosition: -32768..32767"},
+        {" 12ab", "Hall", false, 5, 0, 0, "Not a number:\nPosition: ' 12ab'"},
+        {"x9", "Hall", false, 5, 0, 0, "Not a number:\nPosition: 'x9'"},
+        {"", "Hall", false, 5, 0, 0, "Not a number:\nPosition: ''"},
+        {"5", "K\u00fchl \u03a9\u2713 2", false, 5, 0, 0,
+         "Not a Windows-1252 character:\nDescription: '\u03a9\u2713'"},
     };
     for (const TransferCase& c : cases) {
         SCOPED_TRACE(std::string(c.pos) + "/" + c.descr);
@@ -85,16 +97,19 @@ TEST_F(ParamFormTest, TransferTakesTheChangedValuesOnly) {
         std::strcpy(node().user_descr, "Hall");
         node().pos_changed = node().descr_changed = 0;
         dialogs.clear();
-        transfer(c.pos, c.descr);
+        transfer(QString::fromUtf8(c.pos), QString::fromUtf8(c.descr));
         EXPECT_EQ(windows->param->transfer, c.transfer);
         EXPECT_EQ(node().user_pos, c.user_pos);
         EXPECT_EQ(node().pos_changed, c.pos_changed);
         EXPECT_EQ(node().descr_changed, c.descr_changed);
-        auto shown = dialogs.reports();
-        ASSERT_EQ(shown.size(), c.refused ? 1u : 0u);
-        if (c.refused) {
-            EXPECT_EQ(shown[0].text, "Value out of Range:\nPosition: -32768..32767");
+        if (!c.report) {
+            EXPECT_TRUE(dialogs.reports().empty());
+            EXPECT_TRUE(kept.isEmpty());
+            continue;
         }
+        EXPECT_EQ(report_texts(), QStringList{QString::fromUtf8(c.report)});
+        EXPECT_EQ(kept, (QStringList{QString::fromUtf8(c.pos), QString::fromUtf8(c.descr)}));
+        EXPECT_EQ(std::string(node().user_descr), "Hall");
     }
 }
 

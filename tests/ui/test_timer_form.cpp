@@ -150,12 +150,15 @@ TEST_F(LoggerWindowTest, WindowLoggerRunsOnTheWallClockNotTheBusClock) {
 TEST_F(LoggerWindowTest, IntervalOutsideTheRangeIsRefusedAndTheBoxClearsItself) {
     open_windows({});
     show_logger();
-    for (const char* text : {"4", "86401", "sec"}) {
+    const QString range = "Value out of Range:\nIntervall: 5..86400 sec";
+    const std::pair<const char*, QString> cases[] = {
+        {"4", range}, {"86401", range}, {"5sec", "Not a number:\nIntervall: '5sec'"}};
+    for (const auto& [text, report] : cases) {
         SCOPED_TRACE(text);
         dialogs.clear();
         type("EditIntervall", text);
         click("CheckBoxRun");
-        EXPECT_EQ(report_texts(), QStringList{"Value out of Range:\nIntervall: 5..86400 sec"});
+        EXPECT_EQ(report_texts(), QStringList{report});
         EXPECT_EQ(dialogs.reports()[0].level, ERR_ERROR);
         EXPECT_FALSE(running());
         EXPECT_FALSE(timer_active());

@@ -4,6 +4,7 @@
 #include "ui_test.h"
 
 #include <QListWidget>
+#include <QScreen>
 #include <QScrollBar>
 
 namespace selvane::test {
@@ -64,12 +65,15 @@ TEST(WindowPlacement, ClipboardGoesBesideTheMainWindowElseBelowClearOfTheButtons
 
 class MainWindowLookTest : public UiTest {};
 
+// At least 500 by 600, or the whole screen where that is smaller.
 TEST_F(MainWindowLookTest, OuterSizeStaysAtLeast500By600) {
     start_windows({});
     main().resize(10, 10);
     QApplication::processEvents();
-    EXPECT_GE(main().frameGeometry().width(), 500);
-    EXPECT_GE(main().frameGeometry().height(), 600);
+    const QSize room = main().screen()->availableGeometry().size();
+    EXPECT_GE(main().frameGeometry().width(), std::min(500, room.width()));
+    EXPECT_GE(main().frameGeometry().height(), std::min(600, room.height()));
+    EXPECT_EQ(ui::main_min_frame({0, 0, 640, 400}), QSize(500, 400));
 }
 
 // After "Scan all..." and "Measure all ..." on the demo bus every node line

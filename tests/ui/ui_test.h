@@ -12,6 +12,7 @@
 #include "ui/automation/scripted_dialogs.h"
 #include "ui/gui_report_sink.h"
 #include "ui/ui_timing.h"
+#include "ui/window_memory.h"
 #include "ui/windows.h"
 
 #include <QAbstractButton>
@@ -53,6 +54,7 @@ class UiTest : public SimBusTest {
         ui::set_gui_report_sink(&gui_reports);
         bk_bustarn_reset();
         settings_reset();
+        ui::window_settings().clear(); // every test starts with the windows' first places
     }
     ~UiTest() override {
         windows.reset(); // closes the main window's engine

@@ -207,7 +207,7 @@ int cli_main(int argc, char** argv) {
     // The settings as the main window loads them; --sep stands for the
     // setup dialog's choice.
     settings_reset();
-    load_settings(program_dir());
+    load_settings(program_dir(), config_ini_path());
     if (!opt.sep.empty()) op_settings.csv_sep = opt.sep[0];
 
     JsonReportSink json_reports;

@@ -110,7 +110,7 @@ Outcome run_coeff_set(const CommandCall& c) {
     if (auto stop = open_editor(c)) return *stop;
     for (const auto& [key, value] : *pairs)
         editor().text(find_coeff_key(layout, key)->field) = value;
-    if (!editor().press_transfer()) return refused("refused");
+    if (!editor().press_transfer()) return refused_input();
     return write_when_asked(c);
 }
 
@@ -154,7 +154,11 @@ Outcome run_calc(const CommandCall& c) {
                                : "usage: calc ADR SETPOINT");
     if (auto stop = open_editor(c)) return *stop;
     for (size_t i = 0; i < points->size(); ++i) editor().text(fields->set_points[i]) = (*points)[i];
-    if (!calc_for_type(editor(), bk_selected())) return refused("no values");
+    switch (calc_for_type(editor(), bk_selected())) {
+    case CalcResult::Done: break;
+    case CalcResult::NotMeasured: return refused("no values");
+    case CalcResult::Refused: return refused_input();
+    }
     std::vector<const CoeffKey*> proposed;
     for (const char* key : fields->proposed) proposed.push_back(find_coeff_key(layout, key));
     return with_fields(with_node({"proposed", true}), c, "proposed", proposed);
@@ -188,11 +192,11 @@ Outcome run_linearise(const CommandCall& c) {
     LevelLinearisation& lin = linearisation();
     lin.activate();
     for (const auto& [key, value] : *pairs) lin.text(*find_lin_field(key)) = value;
-    lin.calculate();
+    if (!lin.calculate()) return refused_input();
     editor().take_linearisation(lin.result);
     c.out << "lin_flags = " << lin.result.lin_flags << '\n';
     Outcome shown = with_fields({}, c, "fields", all_keys(layout));
-    editor().press_transfer();
+    if (!editor().press_transfer()) return refused_input();
     Outcome done = with_coeff(write_when_asked(c));
     done.fields["lin_flags"] = lin.result.lin_flags;
     done.fields["fields"] = shown.fields["fields"];

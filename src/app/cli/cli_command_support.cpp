@@ -18,6 +18,12 @@ Outcome refused(const std::string& why) {
     return {why, false};
 }
 
+Outcome refused_input() {
+    Outcome o = refused("refused");
+    o.usage = true;
+    return o;
+}
+
 Outcome with_node(Outcome outcome) {
     const int i = bk_bustarn.sel_index;
     if (i >= 0 && i < bk_bustarn.anz_knoten) outcome.fields["node"] = node_json(bk_selected());

@@ -15,6 +15,9 @@ namespace selvane::cli {
 // The job's result as the command's line; ok only for a finished job.
 Outcome job_outcome(int result);
 Outcome refused(const std::string& why);
+// A typed value the dialog refused (reported): the command fails as a
+// usage error, with nothing written.
+Outcome refused_input();
 
 // The outcome with the command's data for the json format: "node" (the
 // selected node), "nodes" (every node of the table), "coeff" (the selected

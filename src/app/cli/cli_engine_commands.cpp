@@ -11,6 +11,7 @@
 #include "operator/adr_type_edit.h"
 #include "operator/complete_node_data.h"
 #include "operator/node_line.h"
+#include "operator/sys_params_edit.h"
 #include "operator/sys_params_transfer.h"
 #include "operator/user_params_edit.h"
 
@@ -27,14 +28,17 @@ Outcome node_job(const CommandCall& c, int cmd) {
 }
 
 Outcome run_write_user(const CommandCall& c) {
+    const std::optional<std::string> descr = typed_description(c.text);
+    if (!descr) return refused_input();
     if (auto stop = prepare_edit(c)) return *stop;
     if (bk_selected().user_rd_flag == 0) {
         int r = c.jobs.run_job(BK_CMD_READ_USER);
         if (r != BK_RC_OK) return job_outcome(r);
     }
     NodeRecord copy = bk_selected();
-    switch (user_params_transfer(copy, c.args[1], utf8_to_cp1252(c.text))) {
-    case EditOutcome::StayOpen: return refused("refused");
+    switch (user_params_transfer(copy, c.args[1], *descr)) {
+    case EditOutcome::StayOpen: return refused_input();
+    case EditOutcome::Conflict: return refused("refused");
     case EditOutcome::Unchanged: return {"unchanged", true};
     case EditOutcome::Stored: break;
     }
@@ -57,8 +61,9 @@ Outcome run_write_sys(const CommandCall& c) {
     AdrTypeEdit edit;
     edit.show("");
     switch (edit.check(c.args[1], c.args[2])) {
-    case TransferStep::StayOpen: return refused("refused");
-    case TransferStep::Close: return edit.changed ? refused("refused") : Outcome{"unchanged", true};
+    case TransferStep::StayOpen: return refused_input();
+    case TransferStep::Conflict: return refused("refused");
+    case TransferStep::Close: return {"unchanged", true};
     case TransferStep::Ask: break;
     }
     edit.confirm(type_text_for(static_cast<int>(c.args[2]))); // no file armed: always stores
@@ -68,6 +73,8 @@ Outcome run_write_sys(const CommandCall& c) {
 // The factory's numbering step: "Auto SNO" on the file, the type chosen,
 // "Transfer..." confirmed, then the write as after the dialog.
 Outcome run_assign(const CommandCall& c) {
+    // The type is what the operator typed; the address comes from the file.
+    if (!sys_params_type_ok(c.args[1])) return refused_input();
     if (auto stop = prepare_edit(c)) return *stop;
     AdrTypeEdit edit;
     edit.show("");
@@ -75,8 +82,9 @@ Outcome run_assign(const CommandCall& c) {
     if (!proposal) return refused("refused");
     const std::string type_text = type_text_for(static_cast<int>(c.args[1]));
     switch (edit.check(proposal->hex, type_text)) {
-    case TransferStep::StayOpen: return refused("refused");
-    case TransferStep::Close: return refused(edit.changed ? "refused" : "unchanged");
+    case TransferStep::StayOpen:
+    case TransferStep::Conflict: return refused("refused");
+    case TransferStep::Close: return refused("unchanged");
     case TransferStep::Ask: break;
     }
     if (!edit.confirm(type_text)) return refused("refused");

@@ -138,6 +138,9 @@ void work_the_bus(ui::SelvaneWindows& windows) {
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The windows' first places, whatever the user's own runs left.
+    QTemporaryDir settings;
+    setenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Selvane");
     if (argc != 3) {

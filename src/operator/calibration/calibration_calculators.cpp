@@ -4,10 +4,13 @@
 #include "engine/conversion/coeff_codec.h"
 #include "engine/conversion/raw_decode.h"
 #include "engine/sensor_types.h"
-#include "operator/lenient_number.h"
+#include "operator/calibration/coeff_field_labels.h"
+#include "operator/typed_field.h"
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <type_traits>
 
 namespace selvane {
 
@@ -22,10 +25,19 @@ constexpr double CURVE_C = 9.306444e-09;
 // An offset count stands for "none" when it reads -1 (erased).
 constexpr int OFFSET_ERASED = -1;
 
-// Only a text that starts with a minus or a digit is a set point; anything
-// else ("x", a blank, the initial text) keeps the stored offset.
-bool is_set_point(const std::string& text) {
-    return !text.empty() && (text[0] == '-' || (text[0] >= '0' && text[0] <= '9'));
+// The set point typed into field, in value; none when the text does not
+// begin like a number. False when it begins like one but is not wholly one
+// (reported).
+template <typename T>
+bool read_set_point(const CoeffEditor& editor, CoeffField field, std::optional<T>& value) {
+    const std::string& text = editor.text(field);
+    value.reset();
+    if (!begins_like_number(text)) return true;
+    if constexpr (std::is_same_v<T, float>)
+        value = float_field(coeff_field_label(field), text);
+    else
+        value = real_field(coeff_field_label(field), text);
+    return value.has_value();
 }
 
 std::string count_text(long v) {
@@ -72,58 +84,66 @@ long round_count(double value) {
     return static_cast<long>(value > 0 ? value + 0.5 : value - 0.5);
 }
 
-bool calc_veltor(CoeffEditor& editor, const NodeRecord& measured) {
+CalcResult calc_veltor(CoeffEditor& editor, const NodeRecord& measured) {
     const unsigned r1 = get_u16_le(measured.raw), r2 = get_u16_le(measured.raw + 2);
     if (r1 == 0 && r2 == 0) {
         err_report(ERR_ERROR, "No Values, click measure first!");
-        return false;
+        return CalcResult::NotMeasured;
     }
+    std::optional<double> pt, in;
+    if (!read_set_point(editor, CoeffField::VeltorSoll, pt)) return CalcResult::Refused;
+    // The INT set point is hidden, and not read, on a node without it.
+    if (measured.typ == 0x0101 && !read_set_point(editor, CoeffField::INTSoll, in))
+        return CalcResult::Refused;
     const int o1 = get_offset_count(measured.coeff), o2 = get_offset_count(measured.coeff + 2);
-    const std::string& pt = editor.text(CoeffField::VeltorSoll);
     editor.text(CoeffField::VeltorOffset) =
-        is_set_point(pt) ? offset_proposal(veltor_count(lenient_real(pt)), r1, o1) : count_text(o1);
-    const std::string& in = editor.text(CoeffField::INTSoll);
-    editor.text(CoeffField::INTOffset) = measured.typ == 0x0101 && is_set_point(in)
-                                             ? offset_proposal(int_count(lenient_real(in)), r2, o2)
-                                             : count_text(o2);
-    return true;
+        pt ? offset_proposal(veltor_count(*pt), r1, o1) : count_text(o1);
+    editor.text(CoeffField::INTOffset) =
+        in ? offset_proposal(int_count(*in), r2, o2) : count_text(o2);
+    return CalcResult::Done;
 }
 
-void calc_pt100(CoeffEditor& editor, const NodeRecord& measured) {
-    const float t = static_cast<float>(lenient_real(editor.text(CoeffField::PTSoll)));
+CalcResult calc_pt100(CoeffEditor& editor, const NodeRecord& measured) {
+    std::optional<float> t;
+    if (!read_set_point(editor, CoeffField::PTSoll, t)) return CalcResult::Refused;
+    if (!t) return CalcResult::Done;
     const float o = get_float_be(measured.coeff + pt100_base(measured.typ) + 1);
     const double v = measured.reading.value[0];
     // The multiplier is left out: it is 1 on a node calibrated this way.
-    const double proposal = offset_stored(o) ? v - (t - o) : v - t;
+    const double proposal = offset_stored(o) ? v - (*t - o) : v - *t;
     editor.text(CoeffField::PTOff) = g_text(static_cast<float>(proposal));
+    return CalcResult::Done;
 }
 
-void calc_cell(CoeffEditor& editor, const NodeRecord& measured) {
+CalcResult calc_cell(CoeffEditor& editor, const NodeRecord& measured) {
     constexpr int KIND_WITH_OFFSET = 18;
+    std::optional<float> t;
+    if (!read_set_point(editor, CoeffField::LDsoll, t)) return CalcResult::Refused;
+    if (!t) return CalcResult::Done;
     const bool kind18 = get_u16_be(measured.coeff + 8) == KIND_WITH_OFFSET;
-    const float t = static_cast<float>(lenient_real(editor.text(CoeffField::LDsoll)));
     const float o = get_float_be(measured.coeff + (kind18 ? 10 : 0));
     const double v = measured.reading.value[0];
     if (kind18) {
         // The conversion subtracts the offset from the pressure, so the
         // reading without it is v + o; the new offset brings that to t.
-        const double proposal = offset_stored(o) ? o + v - t : v - t;
+        const double proposal = offset_stored(o) ? o + v - *t : v - *t;
         editor.text(CoeffField::LDOffset) = g_text(static_cast<float>(proposal));
-        return;
+        return CalcResult::Done;
     }
-    const double proposal = offset_stored(o) ? o + t - v : t - v;
+    const double proposal = offset_stored(o) ? o + *t - v : *t - v;
     editor.text(CoeffField::LDZero) = g_text(static_cast<float>(proposal));
     editor.text(CoeffField::LDOffset) = g_text(0.0f);
+    return CalcResult::Done;
 }
 
-bool calc_for_type(CoeffEditor& editor, const NodeRecord& measured) {
+CalcResult calc_for_type(CoeffEditor& editor, const NodeRecord& measured) {
     switch (sensor_type(measured.typ).calculator) {
     case Calculator::Veltor: return calc_veltor(editor, measured);
-    case Calculator::PT100: calc_pt100(editor, measured); return true;
-    case Calculator::Cell: calc_cell(editor, measured); return true;
+    case Calculator::PT100: return calc_pt100(editor, measured);
+    case Calculator::Cell: return calc_cell(editor, measured);
     case Calculator::None: break;
     }
-    return false;
+    return CalcResult::Refused;
 }
 
 } // namespace selvane

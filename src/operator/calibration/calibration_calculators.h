@@ -10,16 +10,26 @@
 
 namespace selvane {
 
-// The old temperature nodes: the Veltor offset count and, for 0x0101, the
-// INT offset count. False when the node was not measured (reported).
-bool calc_veltor(CoeffEditor& editor, const NodeRecord& measured);
-// The PT100 layout's offset.
-void calc_pt100(CoeffEditor& editor, const NodeRecord& measured);
-// The pressure cell's zero point, or its offset for cells of kind 18.
-void calc_cell(CoeffEditor& editor, const NodeRecord& measured);
+// What a "Calc" button did. A set point that does not begin like a number
+// ("x", the initial "PT Soll") leaves its calculator out; one that begins
+// like a number must be wholly one.
+enum class CalcResult {
+    Done,        // the proposals are in the fields
+    NotMeasured, // "No Values, click measure first!" (reported); no field changed
+    Refused,     // a set point is not a number (reported); no field changed
+};
 
-// Runs the calculator of the node's type; false when it refused.
-bool calc_for_type(CoeffEditor& editor, const NodeRecord& measured);
+// The old temperature nodes: the Veltor offset count and, for 0x0101, the
+// INT offset count; a calculator left out shows its stored offset.
+CalcResult calc_veltor(CoeffEditor& editor, const NodeRecord& measured);
+// The PT100 layout's offset; left out, no field changes.
+CalcResult calc_pt100(CoeffEditor& editor, const NodeRecord& measured);
+// The pressure cell's zero point, or its offset for cells of kind 18; left
+// out, no field changes.
+CalcResult calc_cell(CoeffEditor& editor, const NodeRecord& measured);
+
+// Runs the calculator of the node's type (Refused for a type without one).
+CalcResult calc_for_type(CoeffEditor& editor, const NodeRecord& measured);
 
 // The Veltor curve's count for a temperature, and the INT count.
 double veltor_count(double celsius);

@@ -4,10 +4,12 @@
 #include "engine/conversion/coeff_codec.h"
 #include "engine/conversion/raw_decode.h"
 #include "engine/sensor_types.h"
+#include "operator/calibration/coeff_field_labels.h"
 #include "operator/calibration/level_linearisation.h"
-#include "operator/lenient_number.h"
+#include "operator/typed_field.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace selvane {
 
@@ -97,47 +99,60 @@ std::string shown_text(const NodeRecord& n, const FieldSpec& s) {
     return {};
 }
 
-// Takes one field's text into the copy. False when it is out of range.
+// An unedited not-initialised text stands for the number it begins with:
+// 0.0 for "(not init.)" and "0.0 (not init.)", 1.0 for "1.0 (not init.)".
+float not_init_value(std::string_view text) {
+    const Typed<float> v = typed_float(text.substr(0, text.find(' ')));
+    return v.ok() ? v.value : 0.0f;
+}
+
+// The value a float field's text stands for; nothing (reported) when refused.
+std::optional<float> float_value(const FieldSpec& s, const std::string& text) {
+    if (s.not_init && text == s.not_init) return not_init_value(text);
+    return float_field(coeff_field_label(s.field), text);
+}
+
+// Takes one field's text into the copy. False when refused (reported).
 bool take_field(NodeRecord& n, const FieldSpec& s, const std::string& text, bool& changed) {
     uint8_t* p = n.coeff + s.at;
+    const char* label = coeff_field_label(s.field);
     switch (s.enc) {
     case Enc::Offset: {
-        long v = lenient_int(text);
-        if (v < -32768 || v > 32767) {
-            err_report(ERR_ERROR, "Value out of Range:\nOffset -32768..32767 (dec)");
-            return false;
-        }
-        if (v != get_offset_count(p)) {
-            put_offset_count(p, static_cast<int16_t>(v));
+        auto v = int_field(label, text, -32768, 32767,
+                           "Value out of Range:\nOffset -32768..32767 (dec)");
+        if (!v) return false;
+        if (*v != get_offset_count(p)) {
+            put_offset_count(p, static_cast<int16_t>(*v));
             changed = true;
         }
         return true;
     }
     case Enc::ParId: {
-        long v = lenient_int(text);
-        if (v < 0 || v > 255) {
-            err_report(ERR_ERROR, "Value out of Range:\nPar.-ID 0..255 (dec)");
-            return false;
-        }
-        if (v != *p) {
-            *p = static_cast<uint8_t>(v);
+        auto v = int_field(label, text, 0, 255, "Value out of Range:\nPar.-ID 0..255 (dec)");
+        if (!v) return false;
+        if (*v != *p) {
+            *p = static_cast<uint8_t>(*v);
             changed = true;
         }
         return true;
     }
-    case Enc::Float:
+    case Enc::Float: {
         // Comparing texts keeps the digits "%g" does not show in an unedited field.
-        if (g_text(get_float_be(p)) != text) {
-            put_float_be(p, static_cast<float>(lenient_real(text)));
-            changed = true;
-        }
+        if (g_text(get_float_be(p)) == text) return true;
+        auto v = float_value(s, text);
+        if (!v) return false;
+        put_float_be(p, *v);
+        changed = true;
         return true;
-    case Enc::Kind:
-        if (int_text(get_u16_be(p)) != text) {
-            put_u16_be(p, static_cast<uint16_t>(static_cast<unsigned long>(lenient_int(text))));
-            changed = true;
-        }
+    }
+    case Enc::Kind: {
+        if (int_text(get_u16_be(p)) == text) return true;
+        auto v = int_field(label, text, 0, 0xFFFF, nullptr);
+        if (!v) return false;
+        put_u16_be(p, static_cast<uint16_t>(*v));
+        changed = true;
         return true;
+    }
     case Enc::RawCount:
     case Enc::Value: return true;
     }
@@ -180,9 +195,14 @@ std::vector<std::string> CoeffEditor::list_lines() const {
     return lines;
 }
 
+// All fields or none: a refused field leaves the copy as it was.
 bool CoeffEditor::press_transfer() {
+    NodeRecord taken = node;
+    bool any = changed;
     for (const FieldSpec& s : field_specs(node.typ))
-        if (!take_field(node, s, text(s.field), changed)) return false;
+        if (!take_field(taken, s, text(s.field), any)) return false;
+    node = taken;
+    changed = any;
     if (changed) {
         bk_selected() = node;
         transfer = true;

@@ -1,7 +1,7 @@
 #include "operator/calibration/level_linearisation.h"
 
 #include "diag/report.h"
-#include "operator/lenient_number.h"
+#include "operator/typed_field.h"
 
 #include <cmath>
 #include <cstdio>
@@ -14,28 +14,23 @@ struct LinFieldInfo {
     const char* name;
     const char* key;
     const char* initial;
+    const char* label; // how a refusal names the field
 };
 
 const LinFieldInfo& info(LinField field) {
     static const LinFieldInfo table[LIN_FIELD_COUNT] = {
-        {"MwADP0", "p1-ad", "MesswertP0"},    {"MwADP1", "p2-ad", "MesswertP1"},
-        {"Druck0", "p1-water", "DruckBar0"},  {"Druck1", "p2-water", "DruckBar1"},
-        {"Luft0", "p1-air", "LuftDruckBar0"}, {"Luft1", "p2-air", "LuftDruckBar1"},
-        {"MwADT0", "t1-ad", "MesswertP0"},    {"MwADT1", "t2-ad", "MesswertP0"},
-        {"Temp0", "t1", "TempCelsius0"},      {"Temp1", "t2", "TempCelsius1"},
+        {"MwADP0", "p1-ad", "MesswertP0", "Druck Punkt1: Messwert-Paar A/D"},
+        {"MwADP1", "p2-ad", "MesswertP1", "Druck Punkt2: Messwert-Paar A/D"},
+        {"Druck0", "p1-water", "DruckBar0", "Druck Punkt1: Wasserdruck (bar)"},
+        {"Druck1", "p2-water", "DruckBar1", "Druck Punkt2: Wasserdruck (bar)"},
+        {"Luft0", "p1-air", "LuftDruckBar0", "Druck Punkt1: Luftdruck (bar)"},
+        {"Luft1", "p2-air", "LuftDruckBar1", "Druck Punkt2: Luftdruck (bar)"},
+        {"MwADT0", "t1-ad", "MesswertP0", "Temperatur Punkt1: Messwert A/D"},
+        {"MwADT1", "t2-ad", "MesswertP0", "Temperatur Punkt2: Messwert A/D"},
+        {"Temp0", "t1", "TempCelsius0", "Temperatur Punkt1: Temperatur (°C)"},
+        {"Temp1", "t2", "TempCelsius1", "Temperatur Punkt2: Temperatur (°C)"},
     };
     return table[static_cast<int>(field)];
-}
-
-struct Pair {
-    double a, b;
-};
-
-// "a,b" split at the first comma; without one, b is 0.
-Pair pair_of(const std::string& text) {
-    size_t comma = text.find(',');
-    if (comma == std::string::npos) return {lenient_real(text), 0.0};
-    return {lenient_real(text.substr(0, comma)), lenient_real(text.substr(comma + 1))};
 }
 
 } // namespace
@@ -52,10 +47,6 @@ LevelLinearisation::LevelLinearisation() {
     for (int i = 0; i < LIN_FIELD_COUNT; ++i) texts_[i] = info(static_cast<LinField>(i)).initial;
 }
 
-double LevelLinearisation::lenient(const std::string& text) {
-    return lenient_real(text);
-}
-
 void LevelLinearisation::activate() {
     for (LinField f : {LinField::MwADP0, LinField::MwADP1, LinField::MwADT0, LinField::MwADT1})
         text(f).clear();
@@ -68,17 +59,78 @@ std::string LevelLinearisation::caption(int lin_adr) {
     return text;
 }
 
-void LevelLinearisation::calculate() {
-    result.lin_flags = 0;
-    if (pressure_line()) temperature_line();
+bool LevelLinearisation::entered(LinField field) {
+    const std::string_view t = trim_blanks(text(field));
+    return !t.empty() && t != info(field).initial;
 }
 
-bool LevelLinearisation::pressure_line() {
-    const Pair p0 = pair_of(text(LinField::MwADP0)), p1 = pair_of(text(LinField::MwADP1));
-    const double P0 = number(LinField::Druck0) + number(LinField::Luft0);
-    const double P1 = number(LinField::Druck1) + number(LinField::Luft1);
+bool LevelLinearisation::read_number(LinField field, std::optional<double>& value) {
+    value.reset();
+    if (!entered(field)) return true;
+    value = real_field(info(field).label, text(field));
+    return value.has_value();
+}
+
+// "a,b" split at the first comma; without one, b is 0. The comma separates,
+// so the two numbers take decimal points only.
+bool LevelLinearisation::read_pair(LinField field, Pair& pair) {
+    pair = {};
+    if (!entered(field)) return true;
+    const std::string& t = text(field);
+    const size_t comma = t.find(',');
+    const Typed<double> a = typed_real(t.substr(0, comma), DecimalComma::Separator);
+    const Typed<double> b = comma == std::string::npos
+                                ? Typed<double>{TypedStatus::Number, 0.0}
+                                : typed_real(t.substr(comma + 1), DecimalComma::Separator);
+    if (!a.ok() || !b.ok()) {
+        report_not_a_number(info(field).label, t);
+        return false;
+    }
+    pair = {a.value, b.value};
+    return true;
+}
+
+bool LevelLinearisation::read_inputs(Inputs& in) {
+    for (int i = 0; i < 2; ++i) {
+        // Each kind of field comes twice, point 1 first.
+        auto field = [i](LinField first) {
+            return static_cast<LinField>(static_cast<int>(first) + i);
+        };
+        if (!read_pair(field(LinField::MwADP0), in.ad[i]) ||
+            !read_number(field(LinField::Druck0), in.water[i]) ||
+            !read_number(field(LinField::Luft0), in.air[i]) ||
+            !read_number(field(LinField::MwADT0), in.t_ad[i]) ||
+            !read_number(field(LinField::Temp0), in.t[i]))
+            return false;
+    }
+    return true;
+}
+
+// A value the line needs that was not entered is refused as what its field holds.
+bool LevelLinearisation::needed(LinField field, const std::optional<double>& value) {
+    if (value) return true;
+    report_not_a_number(info(field).label, text(field));
+    return false;
+}
+
+bool LevelLinearisation::calculate() {
+    result = {};
+    Inputs in;
+    LinResult lines;
+    if (!read_inputs(in) || !pressure_line(in, lines) || !temperature_line(in, lines)) return false;
+    result = lines;
+    return true;
+}
+
+bool LevelLinearisation::pressure_line(const Inputs& in, LinResult& lines) {
+    const Pair p0 = in.ad[0], p1 = in.ad[1];
     // The second point's first count is only checked against ten thousand.
     if (!(p0.a > 100000 && p1.a > 10000 && p0.b > 100000 && p1.b > 100000)) return true;
+    if (!needed(LinField::Druck0, in.water[0]) || !needed(LinField::Druck1, in.water[1]))
+        return false;
+    // Absolute pressure: water plus air; an air pressure left out adds 0.
+    const double P0 = *in.water[0] + in.air[0].value_or(0.0);
+    const double P1 = *in.water[1] + in.air[1].value_or(0.0);
     const double r0 = p0.a / p0.b, r1 = p1.a / p1.b, dP = P1 - P0;
     if (std::fabs(dP) < 0.2) {
         err_report(ERR_ERROR, "Druckdifferenz in Bar zu klein!");
@@ -90,16 +142,17 @@ bool LevelLinearisation::pressure_line() {
         return false;
     }
     const double px1 = dP / dr;
-    result.PX1 = static_cast<float>(px1);
-    result.PX0 = static_cast<float>(r0 * px1 - P0);
-    result.lin_flags |= LIN_PRESSURE;
+    lines.PX1 = static_cast<float>(px1);
+    lines.PX0 = static_cast<float>(r0 * px1 - P0);
+    lines.lin_flags |= LIN_PRESSURE;
     return true;
 }
 
-bool LevelLinearisation::temperature_line() {
-    const double t0 = number(LinField::MwADT0), t1 = number(LinField::MwADT1);
-    const double T0 = number(LinField::Temp0), T1 = number(LinField::Temp1);
+bool LevelLinearisation::temperature_line(const Inputs& in, LinResult& lines) {
+    const double t0 = in.t_ad[0].value_or(0.0), t1 = in.t_ad[1].value_or(0.0);
     if (!(std::fabs(t0) > 0.1 && std::fabs(t1) > 0.1)) return true;
+    if (!needed(LinField::Temp0, in.t[0]) || !needed(LinField::Temp1, in.t[1])) return false;
+    const double T0 = *in.t[0], T1 = *in.t[1];
     const double dT = T1 - T0;
     if (std::fabs(dT) < 1.0) {
         err_report(ERR_ERROR, "Temperaturdifferenz in °C zu klein!");
@@ -111,9 +164,9 @@ bool LevelLinearisation::temperature_line() {
         return false;
     }
     const double tx1 = dT / dt;
-    result.TX1 = static_cast<float>(tx1);
-    result.TX0 = static_cast<float>(t0 * tx1 - T0);
-    result.lin_flags |= LIN_TEMPERATURE;
+    lines.TX1 = static_cast<float>(tx1);
+    lines.TX0 = static_cast<float>(t0 * tx1 - T0);
+    lines.lin_flags |= LIN_TEMPERATURE;
     return true;
 }
 

@@ -4,6 +4,7 @@
 // temperature = count * TX1 - TX0, computed from two reference points each.
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace selvane {
@@ -45,18 +46,32 @@ class LevelLinearisation {
 
     // Each use starts with empty A/D fields and nothing computed.
     void activate();
-    // "Calc. and OK": computes the lines whose points are given. A rejected
-    // line is reported and ends the computation, keeping what was computed.
-    void calculate();
+    // "Calc. and OK": computes the lines whose A/D points are given. False
+    // when a typed value or a line is refused (reported): then nothing is
+    // computed, and the dialog stays open with what was typed.
+    bool calculate();
     static std::string caption(int lin_adr);
 
     LinResult result;
 
   private:
-    bool pressure_line();
-    bool temperature_line();
-    double number(LinField field) { return lenient(text(field)); }
-    static double lenient(const std::string& text);
+    struct Pair {
+        double a = 0.0, b = 0.0;
+    };
+    // The typed values of points 1 and 2; none where nothing was entered.
+    struct Inputs {
+        Pair ad[2];
+        std::optional<double> water[2], air[2], t_ad[2], t[2];
+    };
+
+    // Whether a field holds more than blanks or its initial text.
+    bool entered(LinField field);
+    bool read_number(LinField field, std::optional<double>& value);
+    bool read_pair(LinField field, Pair& pair);
+    bool read_inputs(Inputs& in);
+    bool needed(LinField field, const std::optional<double>& value);
+    bool pressure_line(const Inputs& in, LinResult& lines);
+    bool temperature_line(const Inputs& in, LinResult& lines);
 
     std::array<std::string, LIN_FIELD_COUNT> texts_;
 };
