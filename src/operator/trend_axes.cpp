@@ -1,10 +1,9 @@
 #include "operator/trend_axes.h"
 
-#include "diag/report.h"
 #include "operator/date_time.h"
+#include "operator/typed_field.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -166,18 +165,10 @@ TrendValueAxis trend_value_axis(double lo, double hi, int max_ticks) {
 }
 
 std::optional<int> trend_hours(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    int hours = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), hours);
-    const bool whole = !text.empty() && error == std::errc() && end == text.data() + text.size() &&
-                       text.front() != '-' && text.front() != '+';
-    if (!whole || hours < TREND_MIN_HOURS || hours > TREND_MAX_HOURS) {
-        err_report(ERR_ERROR, "Value out of Range:\nHours: 1..72");
-        return std::nullopt;
-    }
-    return hours;
+    const auto hours = int_field("Hours", text, TREND_MIN_HOURS, TREND_MAX_HOURS,
+                                 "Value out of Range:\nHours: 1..72");
+    if (!hours) return std::nullopt;
+    return static_cast<int>(*hours);
 }
 
 std::string trend_time_text(int64_t time_ms) {

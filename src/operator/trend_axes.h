@@ -75,9 +75,8 @@ TrendValueAxis trend_value_axis(double lo, double hi, int max_ticks);
 constexpr int TREND_MIN_HOURS = 1;
 constexpr int TREND_MAX_HOURS = 72;
 
-// The typed number of hours: wholly a whole number between blanks, within
-// 1..72; anything else is reported ("Value out of Range:\nHours: 1..72")
-// and gives nothing.
+// The typed number of hours: a whole number within 1..72, read as every
+// typed number is; anything else is reported and gives nothing.
 std::optional<int> trend_hours(std::string_view text);
 
 // "dd.mm.yyyy hh:mm:ss" of a time in ms since 1970, on the local clock.

@@ -161,19 +161,29 @@ class TrendHoursTest : public test::VirtualTimeTest {};
 
 // The hours field takes a whole number of hours from 1 to 72, and nothing else.
 TEST_F(TrendHoursTest, OneToSeventyTwoAndNothingElse) {
+    const char* const range = "Value out of Range:\nHours: 1..72";
     const struct {
         const char* text;
         std::optional<int> hours;
-    } cases[] = {{"24", 24},          {" 72 ", 72},         {"1", 1},
-                 {"0", std::nullopt}, {"73", std::nullopt}, {"2x", std::nullopt},
-                 {"", std::nullopt},  {"-5", std::nullopt}, {"1.5", std::nullopt},
-                 {"+3", std::nullopt}};
+        std::string refusal;
+    } cases[] = {
+        {"24", 24, ""},
+        {" 72 ", 72, ""},
+        {"+3", 3, ""},
+        {"0", std::nullopt, range},
+        {"73", std::nullopt, range},
+        {"-5", std::nullopt, range},
+        {"2x", std::nullopt, "Not a number:\nHours: '2x'"},
+        {"1.5", std::nullopt, "Not a number:\nHours: '1.5'"},
+        {"", std::nullopt, "Not a number:\nHours: ''"},
+    };
     for (const auto& c : cases) {
         reports.clear();
         EXPECT_EQ(trend_hours(c.text), c.hours) << c.text;
-        ASSERT_EQ(reports.reports().size(), c.hours ? 0u : 1u) << c.text;
+        const auto shown = reports.reports();
+        ASSERT_EQ(shown.size(), c.hours ? 0u : 1u) << c.text;
         if (!c.hours) {
-            EXPECT_EQ(reports.reports()[0].text, "Value out of Range:\nHours: 1..72");
+            EXPECT_EQ(shown[0].text, c.refusal);
         }
     }
 }

@@ -271,7 +271,9 @@ TEST_F(TrendWindowTest, HoursChangeTheWindowAndRefuseOutOfRange) {
         emit hours->editingFinished();
         EXPECT_EQ(hours->text(), "24") << typed;
     }
-    EXPECT_EQ(report_texts(), QStringList(3, "Value out of Range:\nHours: 1..72"));
+    EXPECT_EQ(report_texts(),
+              (QStringList{"Value out of Range:\nHours: 1..72", "Value out of Range:\nHours: 1..72",
+                           "Not a number:\nHours: '2h'"}));
     hours->setText("1");
     emit hours->editingFinished();
     EXPECT_EQ(trend->shown_range(), (TrendTimeRange{dec7(10, 0) - 5 * S, dec7(11, 0) - 5 * S}));
