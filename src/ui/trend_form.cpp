@@ -8,6 +8,7 @@
 #include "ui/text_codec.h"
 #include "ui/trend_chart_view.h"
 #include "ui/trend_plot.h"
+#include "ui/window_placement.h"
 
 #include <QChart>
 #include <QCoreApplication>
@@ -76,13 +77,13 @@ TTrendForm::TTrendForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     top->addWidget(LabelHours);
     top->addSpacing(12);
     top->addWidget(LabelRange, 1);
-    top->addWidget(ButtonFollow);
-    top->addWidget(ButtonSavePng);
-    top->addWidget(ButtonSaveCsv);
-    top->addWidget(ButtonClose);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(LabelStatus, 1);
+    for (QPushButton* b : {ButtonFollow, ButtonSavePng, ButtonSaveCsv, ButtonClose})
+        bottom->addWidget(b);
     layout->addLayout(top);
     layout->addWidget(scroll_, 1);
-    layout->addWidget(LabelStatus);
+    layout->addLayout(bottom);
     resize(980, 760);
 
     connect(EditHours, &QLineEdit::editingFinished, this, &TTrendForm::EditHoursDone);
@@ -98,18 +99,20 @@ void TTrendForm::showEvent(QShowEvent* event) {
     redraw(); // cycles logged while the window was closed
 }
 
-// Unless it comes back where the operator left it, the window takes most of
-// the screen's height and stands at its right, where it leaves the main
-// window's buttons free.
+// Unless it comes back where the operator left it, the window stands
+// beside the logger, where it covers neither the logger nor, where the
+// screen has room, the main window's buttons.
 void TTrendForm::place_first_time() {
     placed = true;
     const QScreen* s = screen();
     if (!s) return;
-    const QRect free = s->availableGeometry();
-    const int w = std::min(1000, free.width() * 9 / 10);
-    const int h = std::min(900, free.height() * 9 / 10);
-    resize(w, h);
-    move(free.right() - w - free.width() / 40, free.top() + (free.height() - h) / 2);
+    const QSize margins = frame_margins(this);
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QRect frame =
+        trend_frame(QSize(1000, 900) + margins, owner ? owner->frameGeometry() : QRect(),
+                    s->availableGeometry());
+    resize(frame.size() - margins);
+    move(frame.topLeft());
 }
 
 void TTrendForm::resizeEvent(QResizeEvent* event) {
@@ -173,6 +176,7 @@ TTrendPlot* TTrendForm::add_plot(const TrendPlotKey& key) {
     connect(p, &TTrendPlot::panned, this, &TTrendForm::pan);
     connect(p, &TTrendPlot::reset, this, &TTrendForm::follow);
     connect(p, &TTrendPlot::shown_changed, this, [this] { draw_plots(false); });
+    connect(p, &TTrendPlot::area_changed, this, &TTrendForm::align_plots);
     return p;
 }
 
@@ -217,6 +221,12 @@ void TTrendForm::draw_plots(bool everything) {
         ButtonFollow->setChecked(view_.following());
     }
     LabelRange->setText(QString::fromStdString(trend_range_text(shown)));
+}
+
+void TTrendForm::align_plots() {
+    double left = 0;
+    for (const TTrendPlot* p : plots_) left = std::max(left, p->natural_left());
+    for (TTrendPlot* p : plots_) p->set_extra_left(left - p->natural_left());
 }
 
 // The legends read the cycle under the pointer, else the newest.

@@ -80,6 +80,7 @@ class TTrendForm final : public QWidget {
     void sync_plots();
     TTrendPlot* add_plot(const TrendPlotKey& key);
     void draw_plots(bool everything);
+    void align_plots();
     bool in_view(const TTrendPlot* plot) const;
     void hover(std::optional<int64_t> time_ms);
     void show_values();

@@ -29,6 +29,7 @@ namespace {
 
 // More lines than this, and the legend offers its filter box.
 constexpr int FILTER_FROM = 8;
+constexpr int CHART_MARGIN = 4;
 // Pixels per value tick, about.
 constexpr int PIXELS_PER_VALUE_TICK = 45;
 
@@ -63,7 +64,7 @@ TTrendPlot::TTrendPlot(const TrendPlotKey& key, const TrendHistory& history, QWi
     chart_->setTitle(title);
     chart_->legend()->hide(); // the legend beside the plot lists every line
     chart_->setAnimationOptions(QChart::NoAnimation);
-    chart_->setMargins(QMargins(4, 4, 4, 4));
+    chart_->setMargins(QMargins(CHART_MARGIN, CHART_MARGIN, CHART_MARGIN, CHART_MARGIN));
     x_ = new QCategoryAxis;
     x_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     y_ = new QValueAxis;
@@ -110,7 +111,8 @@ TTrendPlot::TTrendPlot(const TrendPlotKey& key, const TrendHistory& history, QWi
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(view_, 2);
     row->addLayout(side, 1);
-    legend_->setMinimumWidth(260);
+    legend_->setMinimumWidth(200);
+    view_->setMinimumWidth(280);
 
     connect(view_, &TrendChartView::hovered, this, &TTrendPlot::hovered);
     connect(view_, &TrendChartView::zoomed, this, &TTrendPlot::zoomed);
@@ -126,8 +128,10 @@ TTrendPlot::TTrendPlot(const TrendPlotKey& key, const TrendHistory& history, QWi
         emit shown_changed();
     });
     connect(chart_, &QChart::plotAreaChanged, this, [this] {
+        area_extra_ = extra_left_; // the margin this layout was made with
         place_lines();
         place_crosshair();
+        emit area_changed();
     });
 }
 
@@ -216,6 +220,18 @@ void TTrendPlot::place_lines() {
             }
         line.item->setPath(path);
     }
+}
+
+double TTrendPlot::natural_left() const {
+    return chart_->plotArea().left() - area_extra_;
+}
+
+void TTrendPlot::set_extra_left(double extra) {
+    extra = std::clamp(extra, 0.0, 400.0);
+    if (std::fabs(extra - extra_left_) < 0.5) return;
+    extra_left_ = extra;
+    chart_->setMargins(QMargins(CHART_MARGIN + static_cast<int>(std::lround(extra)), CHART_MARGIN,
+                                CHART_MARGIN, CHART_MARGIN));
 }
 
 const QGraphicsPathItem* TTrendPlot::line_item(size_t series) const {

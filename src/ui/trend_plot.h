@@ -58,6 +58,12 @@ class TTrendPlot final : public QWidget {
     int plot_width() const;
     TrendChartView* view() const { return view_; }
     QChart* chart() const { return chart_; }
+    // Where the plot area would begin without the room that lines it up
+    // with the other plots, and that room: the plots' time axes stand one
+    // under the other.
+    double natural_left() const;
+    void set_extra_left(double extra);
+
     // The drawn line of a series (nullptr when it is not in this plot), in
     // the chart's coordinates.
     const QGraphicsPathItem* line_item(size_t series) const;
@@ -71,6 +77,8 @@ class TTrendPlot final : public QWidget {
     void reset();
     // A legend entry was checked or cleared.
     void shown_changed();
+    // The chart laid its plot area out anew.
+    void area_changed();
 
   private:
     // The line of one series: one path with a piece per stretch without
@@ -105,6 +113,8 @@ class TTrendPlot final : public QWidget {
     QLineEdit* filter_;
     QString unit_;
     int64_t origin_ms_ = 0;
+    double extra_left_ = 0;                              // the room asked for
+    double area_extra_ = 0;                              // the room the plot area was laid out with
     std::vector<std::pair<int64_t, std::string>> ticks_; // on the time axis now
     std::optional<int64_t> crosshair_ms_;
 };

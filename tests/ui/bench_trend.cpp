@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -40,6 +41,11 @@ double rss_mib() {
         std::fclose(f);
     }
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+// The bytes the program holds on its heap, whatever the pages the heap keeps.
+double heap_mib() {
+    return static_cast<double>(mallinfo2().uordblks) / 1048576.0;
 }
 
 // The readings of one cycle, made once and given new values each cycle.
@@ -138,11 +144,14 @@ void BM_Paint(benchmark::State& state) {
 BENCHMARK(BM_Paint)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 // Memory of the window holding three days, and what 10,000 more cycles
-// (drawn, every tenth painted) add to it.
+// (drawn, every tenth painted) add to it: to the pages the process holds,
+// and to what it holds on the heap (the pages can grow with the heap's
+// fragments while nothing is kept).
 void BM_MemoryOver10000Cycles(benchmark::State& state) {
     Window& w = full_window();
     QImage image(w.trend->size(), QImage::Format_ARGB32_Premultiplied);
     const double start = rss_mib();
+    const double heap = heap_mib();
     for (auto _ : state)
         for (int i = 0; i < 10000; ++i) {
             w.next_cycle();
@@ -150,6 +159,7 @@ void BM_MemoryOver10000Cycles(benchmark::State& state) {
         }
     state.counters["window MiB"] = w.filled - w.before;
     state.counters["growth MiB"] = rss_mib() - start;
+    state.counters["heap growth MiB"] = heap_mib() - heap;
 }
 BENCHMARK(BM_MemoryOver10000Cycles)->Unit(benchmark::kSecond)->Iterations(1);
 
