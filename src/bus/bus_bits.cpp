@@ -22,14 +22,14 @@ const BusTraceHook& bus_trace_hook() {
 int bus_bit(int bit) {
     uint8_t ch = bit ? BUS_CHAR_ONE : BUS_CHAR_ZERO;
     int batched = 0;
-    if (bus_burst_take(ch, batched)) return batched;
+    if (bus_burst_take(batched)) return batched;
     ftdi_rx_begin(1);
     if (ftdi_write(&ch, 1) != 0) {
         if (trace_hook) trace_hook(ch, -1);
         return -2;
     }
-    ftdi_rx_wait();
-    int echo = ftdi_link.ftdi_rx_count > 0 ? ftdi_link.ftdi_rx_buf[0] : -1;
+    uint8_t received = 0;
+    int echo = ftdi_receive(&received, 1) > 0 ? received : -1;
     if (trace_hook) trace_hook(ch, echo);
     if (echo < 0) return -1;
     return echo > BUS_ECHO_THRESHOLD ? 1 : 0;
@@ -51,10 +51,12 @@ int bus_byte(int value) {
 }
 
 int bus_reset() {
-    BusSegment idle({}, BUS_IDLE_BYTES);
+    BusStretch idle;
+    for (int i = 0; i < BUS_IDLE_BYTES; ++i) idle.add_byte(0xFF);
+    BusBatch batch(idle);
     int result = 0;
-    for (int i = 0; i < BUS_IDLE_BYTES; ++i) {
-        result = bus_byte(0xFF);
+    for (int i = 0; i < idle.byte_count(); ++i) {
+        result = bus_byte(idle.byte(i));
         if (result < 0) break;
     }
     return result;

@@ -1,10 +1,10 @@
 #include "bus/bus_burst.h"
 
 #include "bus/bus_bits.h"
-#include "bus/bus_crc.h"
 #include "diag/report.h"
 #include "link/ftdi_link.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,50 +12,45 @@ namespace selvane {
 
 namespace {
 
-// A segment's echoes must fit the link's receive buffer. The longest stretch
-// is 10 bytes, 80 characters: the idle sequence, a register read with its
-// reply, or a measurement reply of 8 data bytes and the CRC.
-constexpr int BURST_MAX_CHARS = FTDI_RX_SIZE;
+constexpr int BATCH_MAX_CHARS = 8 * BusStretch::MAX_BYTES + 8;
+static_assert(BATCH_MAX_CHARS <= FTDI_RX_SIZE, "a batch's echoes fit one receive");
 
 bool burst_on = false;
 
-// The open segment (worker thread only, like bus_crc).
-struct Segment {
+// The open batch (worker thread only, like bus_crc).
+struct Batch {
     bool open = false;
     bool write_failed = false;
-    uint8_t chars[BURST_MAX_CHARS] = {};
+    uint8_t chars[BATCH_MAX_CHARS] = {};
+    uint8_t echoes[BATCH_MAX_CHARS] = {};
     int count = 0;  // characters sent
-    int echoes = 0; // echoes that came back, for the first characters
+    int echoed = 0; // echoes that came back, for the first characters
     int next = 0;   // the character bus_bit takes next
-} segment;
+} batch;
 
-void add_byte(int value) {
-    for (int i = 7; i >= 0; --i) {
-        ERR_ASSERT(segment.count < BURST_MAX_CHARS);
-        segment.chars[segment.count++] = ((value >> i) & 1) ? BUS_CHAR_ONE : BUS_CHAR_ZERO;
-    }
-}
-
-// Sends the segment's characters and collects their echoes: echoes arrive in
+// Sends the batch's characters and collects their echoes: echoes arrive in
 // the order their characters were sent, so a missing one is the loss of that
 // character and of every one after it, as a link without echo shows it.
 void exchange_all() {
-    ftdi_rx_begin(segment.count);
-    if (ftdi_write(segment.chars, segment.count) != 0) {
-        segment.write_failed = true;
+    ftdi_rx_begin(batch.count);
+    if (ftdi_write(batch.chars, batch.count) != 0) {
+        batch.write_failed = true;
         return;
     }
     // Each wait takes what has arrived; one that brings nothing within its
     // 50 ms ends the collection.
-    while (ftdi_link.ftdi_rx_count < segment.count && ftdi_rx_wait() > 0) continue;
-    segment.echoes = ftdi_link.ftdi_rx_count;
+    while (batch.echoed < batch.count) {
+        int got = ftdi_receive(batch.echoes + batch.echoed, batch.count - batch.echoed);
+        if (got <= 0) break;
+        batch.echoed = std::min(batch.count, batch.echoed + got);
+    }
 }
 
-void trace(uint8_t ch, int index) {
+void trace(int index) {
     const BusTraceHook& hook = bus_trace_hook();
     if (!hook) return;
-    bool echoed = !segment.write_failed && index < segment.echoes;
-    hook(ch, echoed ? ftdi_link.ftdi_rx_buf[index] : -1);
+    bool echoed = !batch.write_failed && index < batch.echoed;
+    hook(batch.chars[index], echoed ? batch.echoes[index] : -1);
 }
 
 } // namespace
@@ -73,52 +68,47 @@ bool bus_burst() {
     return burst_on;
 }
 
-BusSegment::BusSegment(std::initializer_list<uint8_t> request, int reply_bytes, int slots) {
+void BusStretch::add_byte(uint8_t byte) {
+    ERR_ASSERT(count_ < MAX_BYTES);
+    bytes_[count_++] = byte;
+}
+
+BusBatch::BusBatch(const BusStretch& stretch) {
     if (!burst_on) return;
-    ERR_ASSERT(!segment.open);
-    segment = Segment{};
-    uint32_t crc = BUS_CRC_START;
-    for (uint8_t byte : request) {
-        add_byte(byte);
-        crc = crc16_fold(crc, byte);
-    }
-    if (request.size() > 0) {
-        add_byte(crc & 0xFF);
-        add_byte((crc >> 8) & 0xFF);
-    }
-    for (int i = 0; i < reply_bytes; ++i) add_byte(0xFF);
-    for (int i = 0; i < slots; ++i) {
-        ERR_ASSERT(segment.count < BURST_MAX_CHARS);
-        segment.chars[segment.count++] = BUS_CHAR_ONE;
-    }
+    ERR_ASSERT(!batch.open);
+    ERR_ASSERT(stretch.char_count() <= BATCH_MAX_CHARS);
+    batch = Batch{};
+    for (int b = 0; b < stretch.byte_count(); ++b)
+        for (int i = 7; i >= 0; --i)
+            batch.chars[batch.count++] =
+                ((stretch.byte(b) >> i) & 1) ? BUS_CHAR_ONE : BUS_CHAR_ZERO;
+    for (int s = 0; s < stretch.slots(); ++s) batch.chars[batch.count++] = BUS_CHAR_ONE;
     exchange_all();
-    segment.open = true;
+    batch.open = true;
 }
 
-BusSegment::~BusSegment() {
-    segment.open = false;
+BusBatch::~BusBatch() {
+    batch.open = false;
 }
 
-bool bus_burst_take(uint8_t ch, int& result) {
-    if (!segment.open) return false;
-    // The telegram sends exactly what its segment announced.
-    ERR_ASSERT(segment.next < segment.count && segment.chars[segment.next] == ch);
-    int index = segment.next++;
-    trace(ch, index);
-    if (segment.write_failed) {
+bool bus_burst_take(int& result) {
+    if (!batch.open) return false;
+    ERR_ASSERT(batch.next < batch.count);
+    int index = batch.next++;
+    trace(index);
+    if (batch.write_failed) {
         result = -2;
-    } else if (index >= segment.echoes) {
+    } else if (index >= batch.echoed) {
         result = -1;
     } else {
-        result = ftdi_link.ftdi_rx_buf[index] > BUS_ECHO_THRESHOLD ? 1 : 0;
+        result = batch.echoes[index] > BUS_ECHO_THRESHOLD ? 1 : 0;
     }
     return true;
 }
 
 void bus_burst_skip(int count) {
-    if (!segment.open) return;
-    for (int i = 0; i < count && segment.next < segment.count; ++i, ++segment.next)
-        trace(segment.chars[segment.next], segment.next);
+    if (!batch.open) return;
+    for (int i = 0; i < count && batch.next < batch.count; ++i) trace(batch.next++);
 }
 
 } // namespace selvane

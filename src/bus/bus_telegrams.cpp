@@ -15,32 +15,70 @@ namespace selvane {
 
 namespace {
 
-// Sends one request byte and folds it into the CRC.
-void send(int byte) {
-    bus_byte(byte & 0xFF);
-    bus_crc_add(byte & 0xFF);
+// What happens on the line after a request: a pause, or a pause, a pulse on
+// the modem lines and another pause.
+struct Gap {
+    int pause_ms = 0;
+    bool rts = false; // asserted for the pulse
+    bool dtr = false;
+    int pulse_ms = 0;
+    int after_ms = 0;
+
+    bool empty() const { return pause_ms == 0 && !rts && !dtr; }
+};
+
+// One telegram, described once: the sender builds its characters from this
+// for the bit-by-bit and the batched exchange alike.
+struct Telegram {
+    uint8_t request[7] = {}; // the kind byte and the fields; the CRC follows
+    int length = 0;
+    int pause_before_ms = 0;
+    Gap gap;             // after the request
+    int reply_bytes = 0; // data bytes of a CRC-checked reply, after the gap
+    bool slot = false;   // one read slot right after the request
+
+    Telegram& kind(int typ) { return byte(typ); }
+    Telegram& byte(int value) {
+        request[length++] = static_cast<uint8_t>(value & 0xFF);
+        return *this;
+    }
+    // 16-bit values travel low byte first.
+    Telegram& word(int16_t value) { return byte(value & 0xFF).byte((value >> 8) & 0xFF); }
+};
+
+// What came back: the read slot, or whether the reply's CRC matched.
+struct Answer {
+    int slot = 1;
+    bool reply_ok = false;
+};
+
+void pause(int ms) {
+    if (ms != 0) clock().sleep_ms(ms);
 }
 
-uint8_t lo(int value) {
-    return static_cast<uint8_t>(value & 0xFF);
+// The line operations' failures are reported by the link and go no further.
+void run_gap(const Gap& g) {
+    pause(g.pause_ms);
+    if (!g.rts && !g.dtr) return;
+    if (g.rts) ftdi_set_rts(0);
+    if (g.dtr) ftdi_set_dtr(0);
+    clock().sleep_ms(g.pulse_ms);
+    if (g.rts) ftdi_set_rts(1);
+    if (g.dtr) ftdi_set_dtr(1);
+    pause(g.after_ms);
 }
 
-uint8_t hi(int value) {
-    return static_cast<uint8_t>((value >> 8) & 0xFF);
+// What follows the request on the line: the read slot, or the reply's data
+// bytes and CRC, each read by sending 0xFF.
+void add_answer(BusStretch& stretch, const Telegram& t) {
+    if (t.slot) stretch.add_slot();
+    if (t.reply_bytes > 0)
+        for (int i = 0; i < t.reply_bytes + 2; ++i) stretch.add_byte(0xFF);
 }
 
-void send16(int16_t value) {
-    send(value & 0xFF);
-    send((value >> 8) & 0xFF);
-}
-
-void send_crc() {
-    uint32_t crc = bus_crc;
-    bus_byte(crc & 0xFF);
-    bus_byte((crc >> 8) & 0xFF);
-}
-
-// Reads a reply's data bytes and its CRC; true when the CRC matched.
+// Reads a reply's data bytes and its CRC; true when the CRC matched. A
+// failed read slot gives a negative byte, folded as it is: only the CRC
+// comparison catches it.
 bool receive(uint8_t* buf, int count) {
     bus_crc = BUS_CRC_START;
     for (int i = 0; i < count; ++i) {
@@ -51,6 +89,52 @@ bool receive(uint8_t* buf, int count) {
     int lo = bus_byte(0xFF);
     int hi = bus_byte(0xFF);
     return static_cast<uint32_t>(lo + 256 * hi) == bus_crc;
+}
+
+Answer finish(const Telegram& t, uint8_t* reply) {
+    Answer answer;
+    if (t.slot) answer.slot = bus_bit(1);
+    if (t.reply_bytes > 0) answer.reply_ok = receive(reply, t.reply_bytes);
+    return answer;
+}
+
+// Sends the telegram and reads what follows it. The results of the request's
+// bytes are not looked at: a request that failed shows as a missing or wrong
+// reply.
+Answer send(const Telegram& t, uint8_t* reply = nullptr) {
+    pause(t.pause_before_ms);
+    BusStretch first;
+    bus_crc = BUS_CRC_START;
+    for (int i = 0; i < t.length; ++i) {
+        first.add_byte(t.request[i]);
+        bus_crc_add(t.request[i]);
+    }
+    first.add_byte(bus_crc & 0xFF);
+    first.add_byte((bus_crc >> 8) & 0xFF);
+    // Without a gap the answer follows at once, in the same stretch.
+    const bool at_once = t.gap.empty();
+    if (at_once) add_answer(first, t);
+
+    Answer answer;
+    {
+        BusBatch batch(first);
+        for (int i = 0; i < t.length + 2; ++i) bus_byte(first.byte(i));
+        if (at_once) answer = finish(t, reply);
+    }
+    if (at_once) return answer;
+    run_gap(t.gap);
+    if (!t.slot && t.reply_bytes == 0) return answer;
+    BusStretch second;
+    add_answer(second, t);
+    BusBatch batch(second);
+    return finish(t, reply);
+}
+
+Telegram read_reg_telegram(int16_t address, int16_t reg) {
+    Telegram t;
+    t.kind(BUS_KIND_READ_REG).word(address).word(reg);
+    t.reply_bytes = 1;
+    return t;
 }
 
 } // namespace
@@ -70,15 +154,11 @@ int bus_read(int16_t address, int typ, uint8_t* buf) {
     // clang-format off
     assert(typ==0 || typ==6 || typ==8);
     // clang-format on
-    {
-        BusSegment request({lo(typ), lo(address), hi(address)});
-        send(typ);
-        send16(address);
-        send_crc();
-    }
-    clock().sleep_ms(20);
-    BusSegment reply({}, bus_read_length(typ) + 2);
-    return receive(buf, bus_read_length(typ)) ? 0 : -1;
+    Telegram t;
+    t.kind(typ).word(address);
+    t.gap.pause_ms = 20;
+    t.reply_bytes = bus_read_length(typ);
+    return send(t, buf).reply_ok ? 0 : -1;
 }
 
 int bus_trigger(int16_t address, int typ, int value, int duration_ms) {
@@ -87,83 +167,45 @@ int bus_trigger(int16_t address, int typ, int value, int duration_ms) {
     // clang-format off
     assert(typ==1 || typ==5);
     // clang-format on
-    clock().sleep_ms(50);
+    Telegram t;
+    t.pause_before_ms = 50;
+    t.kind(typ).word(address);
     long long magnitude = value < 0 ? -static_cast<long long>(value) : value;
-    {
-        uint8_t v = static_cast<uint8_t>(magnitude & 0xFF);
-        BusSegment request = typ == BUS_KIND_TRIGGER_VALUE
-                                 ? BusSegment({lo(typ), lo(address), hi(address), v})
-                                 : BusSegment({lo(typ), lo(address), hi(address)});
-        send(typ);
-        send16(address);
-        if (typ == BUS_KIND_TRIGGER_VALUE) send(v);
-        send_crc();
-    }
-    clock().sleep_ms(2);
-    ftdi_set_rts(0);
-    ftdi_set_dtr(0);
-    clock().sleep_ms(duration_ms);
-    ftdi_set_rts(1);
-    ftdi_set_dtr(1);
-    clock().sleep_ms(2);
+    if (typ == BUS_KIND_TRIGGER_VALUE) t.byte(static_cast<int>(magnitude & 0xFF));
+    t.gap = {.pause_ms = 2, .rts = true, .dtr = true, .pulse_ms = duration_ms, .after_ms = 2};
+    send(t);
     return 0;
 }
 
 int bus_search(int16_t first, int16_t lower, int16_t upper) {
-    bus_crc = BUS_CRC_START;
-    BusSegment request(
-        {BUS_KIND_SEARCH, lo(first), hi(first), lo(lower), hi(lower), lo(upper), hi(upper)}, 0, 1);
-    send(BUS_KIND_SEARCH);
-    send16(first);
-    send16(lower);
-    send16(upper);
-    send_crc();
-    return bus_bit(1);
+    Telegram t;
+    t.kind(BUS_KIND_SEARCH).word(first).word(lower).word(upper);
+    t.slot = true;
+    return send(t).slot;
 }
 
 int bus_read_reg(int16_t address, int16_t reg) {
-    bus_crc = BUS_CRC_START;
-    BusSegment request({BUS_KIND_READ_REG, lo(address), hi(address), lo(reg), hi(reg)}, 3);
-    send(BUS_KIND_READ_REG);
-    send16(address);
-    send16(reg);
-    send_crc();
     uint8_t byte = 0;
-    return receive(&byte, 1) ? byte : -1;
+    return send(read_reg_telegram(address, reg), &byte).reply_ok ? byte : -1;
 }
 
 int bus_write_reg(int16_t address, int16_t reg, int value) {
-    bus_crc = BUS_CRC_START;
-    {
-        BusSegment request(
-            {BUS_KIND_WRITE_REG, lo(address), hi(address), lo(reg), hi(reg), lo(value)});
-        send(BUS_KIND_WRITE_REG);
-        send16(address);
-        send16(reg);
-        send(value);
-        send_crc();
-    }
-    if ((reg & 0x3F) != 0) {
-        clock().sleep_ms(1);
-    } else {
-        // The first register of a block gets the node's programming pulse.
-        clock().sleep_ms(2);
-        ftdi_set_rts(0);
-        clock().sleep_ms(30);
-        ftdi_set_rts(1);
-        clock().sleep_ms(2);
-    }
+    Telegram t;
+    t.kind(BUS_KIND_WRITE_REG).word(address).word(reg).byte(value);
+    if ((reg & 0x3F) != 0)
+        t.gap.pause_ms = 1;
+    else // the first register of a block gets the node's programming pulse
+        t.gap = {.pause_ms = 2, .rts = true, .pulse_ms = 30, .after_ms = 2};
+    send(t);
     int back = bus_read_reg(address, reg);
     if (back < 0) return -1;
     return back == (value & 0xFF) ? 0 : -2;
 }
 
 void bus_nop(int16_t address) {
-    bus_crc = BUS_CRC_START;
-    BusSegment request({BUS_KIND_NOP, lo(address), hi(address)});
-    send(BUS_KIND_NOP);
-    send16(address);
-    send_crc();
+    Telegram t;
+    t.kind(BUS_KIND_NOP).word(address);
+    send(t);
 }
 
 } // namespace selvane

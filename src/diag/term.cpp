@@ -55,12 +55,15 @@ void term_stop() {
 }
 
 void term_printf(const char* format, ...) {
-    char text[TERM_FORMAT_SIZE];
     va_list args;
     va_start(args, format);
-    int n = vformat_into(text, sizeof text, format, args);
+    term_vprintf(format, args);
     va_end(args);
+}
 
+void term_vprintf(const char* format, va_list args) {
+    char text[TERM_FORMAT_SIZE];
+    int n = vformat_into(text, sizeof text, format, args);
     std::lock_guard lock(term_queue.term_lock);
     for (int i = 0; i < n; ++i)
         if (text[i] != '\r') store(term_queue, text[i]);

@@ -3,6 +3,7 @@
 // The terminal queue: bus jobs write text lines into a character ring, the
 // main window takes complete lines out of it on a timer. Writers never wait.
 
+#include <cstdarg>
 #include <mutex>
 
 namespace selvane {
@@ -30,6 +31,7 @@ void term_stop();
 // the oldest whole lines make room, so term_lines always counts the newlines
 // in the ring.
 void term_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void term_vprintf(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
 // Copies up to max characters of the oldest complete line into buf (which
 // must hold max + 1), ends them with a zero byte and returns their number.

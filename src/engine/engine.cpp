@@ -73,12 +73,13 @@ int bk_stop() {
     return closed != 0 ? -2 : 0;
 }
 
-void bk_post(int cmd) {
+void bk_post(int cmd, int node) {
     BkEngineState& e = bk_engine;
     {
         std::lock_guard lock(e.bks_lock);
         ERR_ASSERT_AS(e.bks_cmd == BK_CMD_NONE, "bks_cmd==BK_CMD_NONE");
         e.bks_cmd = cmd;
+        e.bks_node = node;
         e.bks_result = BK_RC_BUSY;
     }
     e.bks_event->signal();
@@ -108,6 +109,11 @@ int bk_wait_result(std::chrono::milliseconds timeout) {
     std::unique_lock lock(e.bks_lock);
     e.bks_done.wait_for(lock, timeout, [&] { return e.bks_result != BK_RC_BUSY; });
     return e.bks_result;
+}
+
+void bk_set_job_ended(BkJobEnded ended) {
+    std::lock_guard lock(bk_engine.bks_ended_lock);
+    bk_engine.bks_ended = std::move(ended);
 }
 
 } // namespace selvane

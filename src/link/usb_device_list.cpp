@@ -4,9 +4,19 @@
 #include <libusb.h>
 
 #include <cstdio>
-#include <cstring>
 
 namespace selvane {
+
+namespace {
+
+// USB strings as the vendor's driver reports them: at most 63 characters.
+constexpr int USB_STRING_SIZE = 64;
+// libftdi's result when the serial number cannot be read.
+constexpr int NO_SERIAL = -9;
+// libftdi's result when the device cannot be opened for its strings.
+constexpr int NOT_OPENED = -4;
+
+} // namespace
 
 void FtdiContextFree::operator()(ftdi_context* ctx) const {
     ftdi_free(ctx);
@@ -29,16 +39,27 @@ UsbDeviceList::~UsbDeviceList() {
     if (list_) ftdi_list_free(&list_);
 }
 
-UsbReadResult UsbDeviceList::description(int index, char* out) const {
-    std::memset(out, 0, FT_DESC_SIZE);
+UsbReadResult UsbDeviceList::adapter(int index, AdapterInfo& info) const {
+    info = {};
     if (index < 0 || index >= count_) return UsbReadResult::Failed;
     libusb_device* dev = devices_[index];
-    int r = ftdi_usb_get_strings2(ctx_, dev, nullptr, 0, out, FT_DESC_SIZE, nullptr, 0);
-    out[FT_DESC_SIZE - 1] = '\0';
-    if (r == 0) return UsbReadResult::Ok;
-    // libftdi says only that the open failed (-4); ask libusb why.
-    if (r == -4 && usb_open_denied(dev)) return UsbReadResult::NoAccess;
-    return UsbReadResult::Failed;
+    char description[USB_STRING_SIZE] = {};
+    char serial[USB_STRING_SIZE] = {};
+    int r = ftdi_usb_get_strings2(ctx_, dev, nullptr, 0, description, USB_STRING_SIZE, serial,
+                                  USB_STRING_SIZE);
+    // A chip without a serial number still has its description.
+    if (r == NO_SERIAL) {
+        serial[0] = '\0';
+        r = ftdi_usb_get_strings2(ctx_, dev, nullptr, 0, description, USB_STRING_SIZE, nullptr, 0);
+    }
+    if (r != 0) {
+        // libftdi says only that the open failed; ask libusb why.
+        bool denied = r == NOT_OPENED && usb_open_denied(dev);
+        return denied ? UsbReadResult::NoAccess : UsbReadResult::Failed;
+    }
+    description[USB_STRING_SIZE - 1] = serial[USB_STRING_SIZE - 1] = '\0';
+    info = {description, serial, usb_port_path(dev)};
+    return UsbReadResult::Ok;
 }
 
 std::string usb_device_name(libusb_device* dev) {
@@ -49,6 +70,15 @@ std::string usb_device_name(libusb_device* dev) {
                   libusb_get_bus_number(dev), libusb_get_device_address(dev), desc.idVendor,
                   desc.idProduct);
     return name;
+}
+
+std::string usb_port_path(libusb_device* dev) {
+    uint8_t ports[7]; // the depth USB allows
+    int n = libusb_get_port_numbers(dev, ports, sizeof ports);
+    if (n <= 0) return {};
+    std::string path = std::to_string(libusb_get_bus_number(dev)) + "-";
+    for (int i = 0; i < n; ++i) path += (i ? "." : "") + std::to_string(ports[i]);
+    return path;
 }
 
 bool usb_open_denied(libusb_device* dev) {

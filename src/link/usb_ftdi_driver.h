@@ -1,75 +1,61 @@
 #pragma once
 
-// The "usb" adapter backend: the driver seam on libftdi1, for FTDI adapters
-// on USB. libftdi has no event notification and no driver-side receive queue,
-// so the backend keeps a receive buffer of its own, fills it by polling the
-// chip with libftdi's reads (each returns what the chip has within its
-// latency timer) and signals the receive event when characters arrive. The
-// waits of the link poll through UsbRxClock.
+// The "usb" adapter backend: the port on libftdi1, for FTDI adapters on USB.
+// libftdi has no driver-side receive queue and nothing that tells when
+// characters arrive, so the backend keeps a receive buffer of its own and a
+// read polls the chip with libftdi's reads (each returns what the chip has
+// within its latency timer) until characters arrive or the time is up.
 
-#include "link/ftdi_drv.h"
+#include "link/port.h"
 #include "link/usb_device_list.h"
 #include "link/usb_rx_queue.h"
 
+#include <chrono>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 
 namespace selvane {
 
-class UsbFtdiDriver final : public FtdiDriver {
+// Pause between two polls that brought nothing. A real chip answers a poll
+// only when its latency timer runs out, which paces the polls by itself;
+// the pause keeps a chip that answers at once from spinning the processor.
+constexpr std::chrono::microseconds USB_RX_POLL_PAUSE{250};
+
+class UsbFtdiDriver final : public Port {
   public:
-    UsbFtdiDriver();
+    // Pauses and time-outs pass on the process clock.
+    explicit UsbFtdiDriver(std::chrono::nanoseconds poll_pause = USB_RX_POLL_PAUSE);
     ~UsbFtdiDriver() override; // closes an adapter left open
 
-    FT_STATUS FT_ListDevices(void* arg1, void* arg2, uint32_t flags) override;
-    FT_STATUS FT_OpenEx(const char* arg, uint32_t flags, FT_HANDLE* handle) override;
-    FT_STATUS FT_SetBaudRate(FT_HANDLE h, uint32_t baud) override;
-    FT_STATUS FT_SetDataCharacteristics(FT_HANDLE h, uint8_t bits, uint8_t stop_bits,
-                                        uint8_t parity) override;
-    FT_STATUS FT_SetTimeouts(FT_HANDLE h, uint32_t read_ms, uint32_t write_ms) override;
-    FT_STATUS FT_SetFlowControl(FT_HANDLE h, uint16_t mode, uint8_t xon, uint8_t xoff) override;
-    FT_STATUS FT_SetEventNotification(FT_HANDLE h, uint32_t mask, AutoResetEvent* event) override;
-    FT_STATUS FT_SetLatencyTimer(FT_HANDLE h, uint8_t ms) override;
-    FT_STATUS FT_GetLatencyTimer(FT_HANDLE h, uint8_t* ms) override;
-    FT_STATUS FT_SetUSBParameters(FT_HANDLE h, uint32_t in_size, uint32_t out_size) override;
-    FT_STATUS FT_Purge(FT_HANDLE h, uint32_t mask) override;
-    FT_STATUS FT_GetStatus(FT_HANDLE h, uint32_t* rx_waiting, uint32_t* tx_waiting,
-                           uint32_t* event_status) override;
-    FT_STATUS FT_Read(FT_HANDLE h, uint8_t* buf, uint32_t count, uint32_t* returned) override;
-    FT_STATUS FT_Write(FT_HANDLE h, const uint8_t* buf, uint32_t count, uint32_t* written) override;
-    FT_STATUS FT_SetRts(FT_HANDLE h) override;
-    FT_STATUS FT_ClrRts(FT_HANDLE h) override;
-    FT_STATUS FT_SetDtr(FT_HANDLE h) override;
-    FT_STATUS FT_ClrDtr(FT_HANDLE h) override;
-    FT_STATUS FT_Close(FT_HANDLE h) override;
+    PortStatus list(std::vector<AdapterInfo>& adapters) override;
+    PortStatus open(const AdapterKey& key, AdapterInfo& opened) override;
+    PortStatus close() override;
+    PortStatus configure(const LineParameter& parameter) override;
+    PortStatus latency(uint8_t& ms) override;
+    PortStatus set_modem_line(ModemLine line, bool asserted) override;
+    PortStatus write(const uint8_t* bytes, size_t count, size_t& written) override;
+    PortStatus read(uint8_t* bytes, size_t max, std::chrono::nanoseconds timeout,
+                    size_t& got) override;
+    PortStatus waiting(size_t& count) override;
+    PortStatus purge() override;
 
     // Asks the open chip once for received characters and keeps them; true
-    // when some arrived (the receive event is then signalled).
+    // when some arrived.
     bool poll_rx();
-    // The event the link waits on for received characters; null while none.
-    AutoResetEvent* rx_event();
 
   private:
-    // The open adapter's context when h is its handle, else null.
-    ftdi_context* held(FT_HANDLE h);
-    FT_STATUS result(int libftdi_status) const;
     // One poll of the chip: the number of characters it brought, -1 on failure.
     int poll_locked();
     void notice_once(libusb_device* dev);
-    FT_STATUS set_line(FT_HANDLE h, bool rts, int level);
+    PortStatus apply(ftdi_context* ctx, const LineParameter& parameter);
 
+    const std::chrono::nanoseconds poll_pause_;
     // Guards everything below: the link's worker thread drives the adapter
     // while the main thread may list devices or close it.
     std::mutex mutex_;
-    // Devices of the last count, listed through a context of their own.
-    FtdiContextPtr list_ctx_;
-    std::unique_ptr<UsbDeviceList> listed_;
     FtdiContextPtr open_ctx_; // the adapter held open; null while closed
-    AutoResetEvent* event_ = nullptr;
-    uint32_t read_timeout_ms_ = 0;
     UsbRxQueue rx_;
     // Characters written whose echo has not come back yet; while there are
     // none, the chip holds nothing the link waits for.

@@ -11,8 +11,9 @@ constexpr int COMPLETE_USER = 4;
 
 // Reads, for node index or for all nodes when index is negative, whatever of
 // type, coefficients and user data (the bits of what) is still missing, and
-// stops at the first job that fails. The selection is restored afterwards.
-// Returns 2 when everything needed was read, else the failing job's result.
+// stops at the first job that fails, as one operation of the runner. A type
+// without coefficients has none to read. Returns 2 when everything needed
+// was read, else the failing job's result.
 int CompleteNodeData(JobRunner& runner, int what, int index);
 
 } // namespace selvane

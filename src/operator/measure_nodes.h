@@ -5,7 +5,7 @@
 namespace selvane {
 
 // Completes the data of node index, or of all nodes when index is -1, then
-// measures them. The selection is restored afterwards. The last job's result.
+// measures them, as one operation of the runner. The last job's result.
 int MeasureNodes(JobRunner& runner, int index);
 
 } // namespace selvane

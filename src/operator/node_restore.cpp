@@ -54,13 +54,13 @@ int write_failed(NodeRecord& n, int result) {
     return result;
 }
 
-// Writes what differs of the selected node; the first failing job's result.
-int write_differences(JobRunner& runner, const BackupNode& saved) {
-    NodeRecord& n = bk_selected();
+// Writes what differs of node index; the first failing job's result.
+int write_differences(JobRunner& runner, int index, const BackupNode& saved) {
+    NodeRecord& n = bk_bustarn.knoten[index];
     if (user_differs(n, saved)) {
         NodeRecord copy = n;
         if (user_params_transfer(copy, saved.pos, saved.descr) == EditOutcome::Stored) {
-            const int r = runner.run_job(BK_CMD_WRITE_USER);
+            const int r = runner.run_job(BK_CMD_WRITE_USER, index);
             if (r != BK_RC_OK) return write_failed(n, r);
         }
     }
@@ -68,24 +68,24 @@ int write_differences(JobRunner& runner, const BackupNode& saved) {
     const int count = static_cast<int>(saved.coeff.size());
     if (n.coeff_rd_flag != count) {
         // Only coefficients read completely with the present type may be written.
-        const int r = runner.run_job(BK_CMD_READ_COEFF);
+        const int r = runner.run_job(BK_CMD_READ_COEFF, index);
         if (r != BK_RC_OK) return r;
     }
     std::memcpy(n.coeff, saved.coeff.data(), saved.coeff.size());
-    const int r = runner.run_job(BK_CMD_WRITE_COEFF);
+    const int r = runner.run_job(BK_CMD_WRITE_COEFF, index);
     return r == BK_RC_OK ? r : write_failed(n, r);
 }
 
-RestoreResult restore_selected(JobRunner& runner, const BackupNode& saved, bool dry_run,
-                               RestoreResult result) {
-    const int index = bk_bustarn.sel_index;
+RestoreResult restore_at(JobRunner& runner, int index, const BackupNode& saved, bool dry_run,
+                         RestoreResult result) {
+    JobOperation restoring(runner, 2);
     result.job_result =
         CompleteNodeData(runner, COMPLETE_TYPE | COMPLETE_COEFF | COMPLETE_USER, index);
     if (result.job_result != BK_RC_OK) {
         result.status = RestoreStatus::ReadFailed;
         return result;
     }
-    const NodeRecord& n = bk_selected();
+    const NodeRecord& n = bk_bustarn.knoten[index];
     if (n.typ != saved.typ) {
         result.status = RestoreStatus::OtherType;
         result.changes.push_back(std::to_string(n.typ) + " on the bus, " +
@@ -98,7 +98,7 @@ RestoreResult restore_selected(JobRunner& runner, const BackupNode& saved, bool 
         result.status = RestoreStatus::Differs;
         return result;
     }
-    result.job_result = write_differences(runner, saved);
+    result.job_result = write_differences(runner, index, saved);
     result.status =
         result.job_result == BK_RC_OK ? RestoreStatus::Restored : RestoreStatus::WriteFailed;
     return result;
@@ -140,11 +140,7 @@ RestoreResult restore_node(JobRunner& runner, const BackupNode& saved, int targe
         result.status = RestoreStatus::NotOnBus;
         return result;
     }
-    const int selected = bk_bustarn.sel_index;
-    bk_bustarn.sel_index = index;
-    result = restore_selected(runner, saved, dry_run, result);
-    bk_bustarn.sel_index = selected;
-    return result;
+    return restore_at(runner, index, saved, dry_run, result);
 }
 
 } // namespace selvane

@@ -12,19 +12,22 @@ namespace {
 // another number of coefficient bytes, would reach the conversion without
 // them, and a level node would stop the program there.
 bool coefficients_complete(const NodeRecord& n) {
-    return n.coeff_rd_flag == sensor_types[n.typ_index].coeff_count;
+    return n.coeff_rd_flag == sensor_types[find_type_index(n.typ)].coeff_count;
 }
 
 } // namespace
 
 int transfer_sys_params(JobRunner& runner) {
-    int result = runner.run_job(BK_CMD_WRITE_SYS);
+    const int node = bk_bustarn.sel_index;
+    NodeRecord& n = bk_selected();
+    const bool read_coeff = !coefficients_complete(n);
+    JobOperation transfer(runner, read_coeff ? 3 : 2);
+    int result = runner.run_job(BK_CMD_WRITE_SYS, node);
     if (result != BK_RC_OK) return result;
     // The measurement reads with the telegram of the node's new type.
-    NodeRecord& n = bk_selected();
     n.typ_index = find_type_index(n.typ);
-    if (!coefficients_complete(n)) result = runner.run_job(BK_CMD_READ_COEFF);
-    if (result == BK_RC_OK) result = runner.run_job(BK_CMD_MEASURE);
+    if (read_coeff) result = runner.run_job(BK_CMD_READ_COEFF, node);
+    if (result == BK_RC_OK) result = runner.run_job(BK_CMD_MEASURE, node);
     return result;
 }
 

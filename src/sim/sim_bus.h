@@ -27,13 +27,15 @@ class SimBus {
     LineMode line_mode() const { return mode_; }
     void set_bit_error_rate(double rate) { noise_.set_rate(rate); }
 
-    std::vector<SimNode>& nodes() { return nodes_; }
     const std::vector<SimNode>& nodes() const { return nodes_; }
+    // Every node leaves the line (a cable pulled).
+    void clear_nodes();
 
   private:
-    uint8_t settle(uint8_t sent) const;
-
     std::vector<SimNode> nodes_;
+    // Nodes that hold the coming slot low, counted as each character passes
+    // them, so a character visits every node once.
+    size_t pulling_ = 0;
     LineMode mode_;
     EchoNoise noise_;
 };

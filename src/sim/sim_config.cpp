@@ -1,7 +1,6 @@
 #include "sim/sim_config.h"
 
 #include "diag/cp1252.h"
-#include "link/ftdi_drv.h"
 #include "sim/sim_faults.h"
 #include "sim/sim_json_fields.h"
 #include "sim/sim_registers.h"
@@ -33,16 +32,34 @@ LineMode read_line_mode(const JsonFields& in, const json& v, const std::string& 
     in.fault(path, v.dump() + " is not a line mode (ok, no-echo, low)");
 }
 
-std::vector<std::string> read_adapters(const JsonFields& in, const json& v,
+// At most 63 characters, as a USB string the vendor's driver reports.
+std::string usb_string(const JsonFields& in, const json& v, const std::string& path,
+                       const char* what) {
+    std::string text = in.string(v, path);
+    if (text.size() > 63) in.fault(path, std::string(what) + " has at most 63 characters");
+    return text;
+}
+
+// "Seriell-ZX", or {"description": "Seriell-ZX", "serial": "A1", "path": "1-1.4"}.
+AdapterInfo read_adapter(const JsonFields& in, const json& v, const std::string& path) {
+    if (!v.is_object()) return {usb_string(in, v, path, "a description")};
+    in.expect_keys(v, path, {"description", "serial", "path"});
+    AdapterInfo adapter;
+    auto at = [&](const char* key) { return member_path(path, key); };
+    if (auto* f = find(v, "description"))
+        adapter.description = usb_string(in, *f, at("description"), "a description");
+    if (auto* f = find(v, "serial"))
+        adapter.serial = usb_string(in, *f, at("serial"), "a serial number");
+    if (auto* f = find(v, "path")) adapter.path = usb_string(in, *f, at("path"), "a path");
+    return adapter;
+}
+
+std::vector<AdapterInfo> read_adapters(const JsonFields& in, const json& v,
                                        const std::string& path) {
     in.expect_array(v, path, SIZE_MAX);
-    std::vector<std::string> adapters;
-    for (size_t i = 0; i < v.size(); ++i) {
-        std::string p = element_path(path, i);
-        std::string descr = in.string(v[i], p);
-        if (descr.size() > FT_DESC_SIZE - 1) in.fault(p, "a description has at most 63 characters");
-        adapters.push_back(descr);
-    }
+    std::vector<AdapterInfo> adapters;
+    for (size_t i = 0; i < v.size(); ++i)
+        adapters.push_back(read_adapter(in, v[i], element_path(path, i)));
     return adapters;
 }
 
@@ -50,6 +67,9 @@ std::vector<std::string> read_adapters(const JsonFields& in, const json& v,
 SimFault read_fault(const JsonFields& in, const json& v, const std::string& path) {
     std::string text = in.string(v, path);
     SimFault fault{text.substr(0, text.find('@')), 0};
+    if (fault.op == "FT_SetEventNotification")
+        in.fault(path, "FT_SetEventNotification is no longer a fault point: the adapter port "
+                       "reads with a time-out and needs no receive event");
     if (!driver_op_named(fault.op))
         in.fault(path, json(fault.op).dump() + " is not a driver operation");
     if (fault.op.size() == text.size()) return fault;

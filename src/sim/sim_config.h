@@ -5,7 +5,9 @@
 // readings. Tests fill it directly; the program reads it from a bus file, a
 // JSON text where strings are hexadecimal and numbers decimal:
 //
-//   {"adapters": ["Seriell-ZX"], "line": "ok", "bit_error_rate": 0.0, "seed": 1,
+//   {"adapters": ["Seriell-ZX", {"description": "FT232R USB UART", "serial": "A1",
+//                                 "path": "1-1.4"}],
+//    "line": "ok", "bit_error_rate": 0.0, "seed": 1,
 //    "fail": ["FT_SetLatencyTimer", "FT_ListDevices@1"], "latency_ms": 2, "pace": 0,
 //    "nodes": [{"adr": "1234", "type": "0100", "pos": 5, "descr": "Tank 1",
 //               "coeff": "FF FF 00 10", "raw": ["D0 84", "D1 84"],
@@ -13,6 +15,8 @@
 //    "unplugged": [[60000, 90000]]}
 //
 // Every key is optional; the defaults are those of the structures below.
+
+#include "link/port.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,7 +58,7 @@ struct SimNodeConfig {
 };
 
 struct SimBusConfig {
-    std::vector<std::string> adapters{"Seriell-ZX"};
+    std::vector<AdapterInfo> adapters{{"Seriell-ZX"}};
     LineMode line = LineMode::Ok;
     double bit_error_rate = 0.0; // chance per character that the host's echo is misread
     uint32_t seed = 1;

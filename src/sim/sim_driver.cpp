@@ -1,13 +1,20 @@
 #include "sim/sim_driver.h"
 
-#include "link/auto_reset_event.h"
 #include "link/clock.h"
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 namespace selvane::sim {
+
+namespace {
+
+// A description as the vendor's driver reports it: at most 63 characters.
+std::string listed(const std::string& description) {
+    return description.substr(0, 63);
+}
+
+} // namespace
 
 SimDriver::SimDriver(const SimBusConfig& config)
     : adapters_(config.adapters), bus_(config), unplugged_ms_(config.unplugged_ms) {
@@ -35,15 +42,23 @@ SimAdapterSettings SimDriver::settings() const {
 
 std::vector<LineChange> SimDriver::line_changes() const {
     std::lock_guard lock(mutex_);
-    return line_changes_;
+    const size_t kept = std::min(line_change_count_, SIM_LINE_CHANGES_KEPT);
+    std::vector<LineChange> changes;
+    changes.reserve(kept);
+    for (size_t i = line_change_count_ - kept; i < line_change_count_; ++i)
+        changes.push_back(line_changes_[i % SIM_LINE_CHANGES_KEPT]);
+    return changes;
+}
+
+void SimDriver::forget_open() {
+    settings_.open = false;
+    received_.clear();
 }
 
 void SimDriver::unplug() {
     std::lock_guard lock(mutex_);
     plugged_ = false;
-    handle_ = nullptr;
-    settings_.open = false;
-    received_.clear();
+    forget_open();
 }
 
 void SimDriver::plug_in() {
@@ -57,235 +72,192 @@ void SimDriver::follow_plug_schedule() {
         std::chrono::duration_cast<std::chrono::milliseconds>(clock().elapsed()).count();
     bool out = false;
     for (const auto& [from, to] : unplugged_ms_) out = out || (now >= from && now < to);
-    if (out && plugged_) {
-        handle_ = nullptr;
-        settings_.open = false;
-        received_.clear();
-    }
+    if (out && plugged_) forget_open();
     plugged_ = !out;
 }
 
-FT_STATUS SimDriver::enter(DriverOp op, FT_HANDLE h) {
+PortStatus SimDriver::enter(DriverOp op) {
     follow_plug_schedule();
-    if (faults_.next_call_fails(op)) return FT_IO_ERROR;
-    if (!plugged_) return FT_DEVICE_NOT_FOUND;
-    if (h == nullptr || h != handle_) return FT_INVALID_HANDLE;
-    return FT_OK;
+    if (faults_.next_call_fails(op)) return PortStatus::Failed;
+    if (!plugged_) return PortStatus::NotFound;
+    if (!settings_.open) return PortStatus::NotOpen;
+    return PortStatus::Ok;
 }
 
-FT_STATUS SimDriver::FT_ListDevices(void* arg1, void* arg2, uint32_t flags) {
+PortStatus SimDriver::list(std::vector<AdapterInfo>& adapters) {
     std::lock_guard lock(mutex_);
+    adapters.clear();
     follow_plug_schedule();
-    if (faults_.next_call_fails(DriverOp::ListDevices)) return FT_IO_ERROR;
-    const size_t listed = plugged_ ? adapters_.size() : 0;
-    if (flags == FT_LIST_NUMBER_ONLY) {
-        if (!arg1) return FT_INVALID_PARAMETER;
-        *static_cast<uint32_t*>(arg1) = static_cast<uint32_t>(listed);
-        return FT_OK;
+    // The vendor's driver is asked for the number of adapters, then for each
+    // one's description; the fault points count those calls.
+    if (faults_.next_call_fails(DriverOp::ListDevices)) return PortStatus::Failed;
+    if (!plugged_) return PortStatus::Ok;
+    for (const AdapterInfo& adapter : adapters_) {
+        if (faults_.next_call_fails(DriverOp::ListDevices)) continue;
+        adapters.push_back({listed(adapter.description), adapter.serial, adapter.path});
     }
-    if (flags != (FT_LIST_BY_INDEX | FT_OPEN_BY_DESCRIPTION) || !arg2) return FT_INVALID_PARAMETER;
-    auto index = reinterpret_cast<uintptr_t>(arg1);
-    if (index >= listed) return FT_DEVICE_NOT_FOUND;
-    char* out = static_cast<char*>(arg2);
-    size_t n = std::min(adapters_[index].size(), static_cast<size_t>(FT_DESC_SIZE - 1));
-    std::memcpy(out, adapters_[index].data(), n);
-    out[n] = '\0';
-    return FT_OK;
+    return PortStatus::Ok;
 }
 
-FT_STATUS SimDriver::FT_OpenEx(const char* arg, uint32_t flags, FT_HANDLE* handle) {
+PortStatus SimDriver::open(const AdapterKey& key, AdapterInfo& opened) {
     std::lock_guard lock(mutex_);
     follow_plug_schedule();
-    if (faults_.next_call_fails(DriverOp::OpenEx)) return FT_IO_ERROR;
-    if (flags != FT_OPEN_BY_DESCRIPTION || !arg || !handle) return FT_INVALID_PARAMETER;
-    if (!plugged_) return FT_DEVICE_NOT_FOUND;
-    // The driver matches the description as it lists it.
-    auto it = std::find_if(adapters_.begin(), adapters_.end(), [&](const std::string& d) {
-        return d.substr(0, FT_DESC_SIZE - 1) == arg;
+    if (faults_.next_call_fails(DriverOp::OpenEx)) return PortStatus::Failed;
+    if (!plugged_) return PortStatus::NotFound;
+    auto it = std::find_if(adapters_.begin(), adapters_.end(), [&](const AdapterInfo& a) {
+        const std::string& value = adapter_field(a, key.field);
+        return (key.field == AdapterKey::Field::Description ? listed(value) : value) == key.value;
     });
-    if (it == adapters_.end()) return FT_DEVICE_NOT_FOUND;
-    if (handle_) return FT_DEVICE_NOT_OPENED; // one adapter at a time, as the bus is one
-    handle_ = reinterpret_cast<FT_HANDLE>(0x5e1000 + ++opens_);
-    *handle = handle_;
+    if (it == adapters_.end()) return PortStatus::NotFound;
+    if (settings_.open) return PortStatus::InUse; // one adapter at a time, as the bus is one
     settings_.open = true;
-    settings_.description = arg;
-    return FT_OK;
+    settings_.adapter = opened = {listed(it->description), it->serial, it->path};
+    received_.clear();
+    return PortStatus::Ok;
 }
 
-FT_STATUS SimDriver::FT_SetBaudRate(FT_HANDLE h, uint32_t baud) {
+PortStatus SimDriver::close() {
     std::lock_guard lock(mutex_);
-    FT_STATUS status = enter(DriverOp::SetBaudRate, h);
-    if (status == FT_OK) settings_.baud = baud;
+    PortStatus status = enter(DriverOp::Close);
+    if (status == PortStatus::Ok) forget_open();
     return status;
 }
 
-FT_STATUS SimDriver::FT_SetDataCharacteristics(FT_HANDLE h, uint8_t bits, uint8_t stop_bits,
-                                               uint8_t parity) {
-    std::lock_guard lock(mutex_);
-    FT_STATUS status = enter(DriverOp::SetDataCharacteristics, h);
-    if (status != FT_OK) return status;
-    settings_.data_bits = bits;
-    settings_.stop_bits = stop_bits;
-    settings_.parity = parity;
-    return FT_OK;
+PortStatus SimDriver::apply(const LineParameter& parameter) {
+    SimAdapterSettings& s = settings_;
+    // Each parameter passes its own fault point and is kept when it is set.
+    auto pass = [this](DriverOp op, auto&& keep) {
+        PortStatus status = enter(op);
+        if (status == PortStatus::Ok) keep();
+        return status;
+    };
+    struct Visit {
+        decltype(pass)& set;
+        SimAdapterSettings& s;
+        PortStatus operator()(const Baud& p) {
+            return set(DriverOp::SetBaudRate, [&] { s.baud = p.rate; });
+        }
+        PortStatus operator()(const Framing& p) {
+            return set(DriverOp::SetDataCharacteristics, [&] {
+                s.data_bits = p.data_bits;
+                s.stop_bits = p.stop_bits;
+                s.parity = p.parity;
+            });
+        }
+        PortStatus operator()(const Timeouts& p) {
+            return set(DriverOp::SetTimeouts, [&] {
+                s.read_timeout_ms = p.read_ms;
+                s.write_timeout_ms = p.write_ms;
+            });
+        }
+        PortStatus operator()(const Flow& p) {
+            return set(DriverOp::SetFlowControl, [&] {
+                s.flow_control = p.mode;
+                s.xon = p.xon;
+                s.xoff = p.xoff;
+            });
+        }
+        PortStatus operator()(const Latency& p) {
+            return set(DriverOp::SetLatencyTimer, [&] { s.latency_ms = p.ms; });
+        }
+        PortStatus operator()(const TransferSize& p) {
+            return set(DriverOp::SetUSBParameters, [&] {
+                s.usb_in_size = p.in;
+                s.usb_out_size = p.out;
+            });
+        }
+    };
+    return std::visit(Visit{pass, s}, parameter);
 }
 
-FT_STATUS SimDriver::FT_SetTimeouts(FT_HANDLE h, uint32_t read_ms, uint32_t write_ms) {
+PortStatus SimDriver::configure(const LineParameter& parameter) {
     std::lock_guard lock(mutex_);
-    FT_STATUS status = enter(DriverOp::SetTimeouts, h);
-    if (status != FT_OK) return status;
-    settings_.read_timeout_ms = read_ms;
-    settings_.write_timeout_ms = write_ms;
-    return FT_OK;
+    return apply(parameter);
 }
 
-FT_STATUS SimDriver::FT_SetFlowControl(FT_HANDLE h, uint16_t mode, uint8_t xon, uint8_t xoff) {
+PortStatus SimDriver::latency(uint8_t& ms) {
     std::lock_guard lock(mutex_);
-    FT_STATUS status = enter(DriverOp::SetFlowControl, h);
-    if (status != FT_OK) return status;
-    settings_.flow_control = mode;
-    settings_.xon = xon;
-    settings_.xoff = xoff;
-    return FT_OK;
-}
-
-FT_STATUS SimDriver::FT_SetEventNotification(FT_HANDLE h, uint32_t mask, AutoResetEvent* event) {
-    std::lock_guard lock(mutex_);
-    FT_STATUS status = enter(DriverOp::SetEventNotification, h);
-    if (status != FT_OK) return status;
-    settings_.event_mask = mask;
-    event_ = event;
-    return FT_OK;
-}
-
-FT_STATUS SimDriver::FT_SetLatencyTimer(FT_HANDLE h, uint8_t ms) {
-    std::lock_guard lock(mutex_);
-    FT_STATUS status = enter(DriverOp::SetLatencyTimer, h);
-    if (status == FT_OK) settings_.latency_ms = ms;
+    PortStatus status = enter(DriverOp::GetLatencyTimer);
+    if (status == PortStatus::Ok) ms = settings_.latency_ms;
     return status;
 }
 
-FT_STATUS SimDriver::FT_GetLatencyTimer(FT_HANDLE h, uint8_t* ms) {
+PortStatus SimDriver::set_modem_line(ModemLine line, bool asserted) {
     std::lock_guard lock(mutex_);
-    FT_STATUS status = enter(DriverOp::GetLatencyTimer, h);
-    if (status != FT_OK) return status;
-    if (!ms) return FT_INVALID_PARAMETER;
-    *ms = settings_.latency_ms;
-    return FT_OK;
+    DriverOp op = line == ModemLine::Rts ? (asserted ? DriverOp::SetRts : DriverOp::ClrRts)
+                                         : (asserted ? DriverOp::SetDtr : DriverOp::ClrDtr);
+    PortStatus status = enter(op);
+    if (status != PortStatus::Ok) return status;
+    (line == ModemLine::Rts ? settings_.rts : settings_.dtr) = asserted;
+    line_changes_[line_change_count_++ % SIM_LINE_CHANGES_KEPT] = {clock().elapsed(), line,
+                                                                   asserted};
+    return PortStatus::Ok;
 }
 
-FT_STATUS SimDriver::FT_SetUSBParameters(FT_HANDLE h, uint32_t in_size, uint32_t out_size) {
-    std::lock_guard lock(mutex_);
-    FT_STATUS status = enter(DriverOp::SetUSBParameters, h);
-    if (status != FT_OK) return status;
-    settings_.usb_in_size = in_size;
-    settings_.usb_out_size = out_size;
-    return FT_OK;
+PortStatus SimDriver::write(const uint8_t* bytes, size_t count, size_t& written) {
+    written = 0;
+    {
+        std::lock_guard lock(mutex_);
+        PortStatus status = enter(DriverOp::Write);
+        if (status != PortStatus::Ok) return status;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        // The character takes its time on the wire before its echo is
+        // complete; the lock is not held meanwhile, so readers of the record
+        // never wait for a paced clock.
+        clock().sleep(SIM_CHAR_TIME);
+        std::lock_guard lock(mutex_);
+        if (!settings_.open) break; // unplugged while writing: the rest is lost
+        if (auto echo = bus_.exchange(bytes[i])) received_.push_back(*echo);
+    }
+    written = count;
+    return PortStatus::Ok;
 }
 
-FT_STATUS SimDriver::FT_Purge(FT_HANDLE h, uint32_t mask) {
+PortStatus SimDriver::take_received(uint8_t* bytes, size_t max, size_t& got) {
+    follow_plug_schedule();
+    if (!plugged_) return PortStatus::NotFound;
+    if (!settings_.open) return PortStatus::NotOpen;
+    if (received_.empty()) return PortStatus::Ok;
+    // The vendor's driver is asked how much waits, then for the bytes.
+    PortStatus status = enter(DriverOp::GetStatus);
+    if (status == PortStatus::Ok) status = enter(DriverOp::Read);
+    if (status != PortStatus::Ok) return status;
+    got = std::min(max, received_.size());
+    std::copy_n(received_.begin(), got, bytes);
+    received_.erase(received_.begin(), received_.begin() + static_cast<std::ptrdiff_t>(got));
+    return PortStatus::Ok;
+}
+
+PortStatus SimDriver::read(uint8_t* bytes, size_t max, std::chrono::nanoseconds timeout,
+                           size_t& got) {
+    got = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (!received_.empty() || timeout <= timeout.zero()) return take_received(bytes, max, got);
+    }
+    // Echoes arrive only while the link writes, on the link's own thread, so
+    // none can come during the wait: virtual time jumps over it.
+    clock().sleep(timeout);
     std::lock_guard lock(mutex_);
-    FT_STATUS status = enter(DriverOp::Purge, h);
-    if (status != FT_OK) return status;
+    return take_received(bytes, max, got);
+}
+
+PortStatus SimDriver::waiting(size_t& count) {
+    std::lock_guard lock(mutex_);
+    count = 0;
+    PortStatus status = enter(DriverOp::GetStatus);
+    if (status == PortStatus::Ok) count = received_.size();
+    return status;
+}
+
+PortStatus SimDriver::purge() {
+    std::lock_guard lock(mutex_);
+    PortStatus status = enter(DriverOp::Purge);
     // Characters go out as they are written, so there is never a transmit
     // queue to purge.
-    if (mask & FT_PURGE_RX) received_.clear();
-    return FT_OK;
-}
-
-FT_STATUS SimDriver::FT_GetStatus(FT_HANDLE h, uint32_t* rx_waiting, uint32_t* tx_waiting,
-                                  uint32_t* event_status) {
-    std::lock_guard lock(mutex_);
-    FT_STATUS status = enter(DriverOp::GetStatus, h);
-    if (status != FT_OK) return status;
-    if (!rx_waiting || !tx_waiting || !event_status) return FT_INVALID_PARAMETER;
-    *rx_waiting = static_cast<uint32_t>(received_.size());
-    *tx_waiting = 0;
-    *event_status = 0;
-    return FT_OK;
-}
-
-FT_STATUS SimDriver::FT_Read(FT_HANDLE h, uint8_t* buf, uint32_t count, uint32_t* returned) {
-    std::lock_guard lock(mutex_);
-    if (returned) *returned = 0;
-    FT_STATUS status = enter(DriverOp::Read, h);
-    if (status != FT_OK) return status;
-    if (!returned || (!buf && count > 0)) return FT_INVALID_PARAMETER;
-    uint32_t n = std::min(count, static_cast<uint32_t>(received_.size()));
-    std::copy_n(received_.begin(), n, buf);
-    received_.erase(received_.begin(), received_.begin() + n);
-    *returned = n;
-    return FT_OK;
-}
-
-FT_STATUS SimDriver::FT_Write(FT_HANDLE h, const uint8_t* buf, uint32_t count, uint32_t* written) {
-    {
-        std::lock_guard lock(mutex_);
-        if (written) *written = 0;
-        FT_STATUS status = enter(DriverOp::Write, h);
-        if (status != FT_OK) return status;
-        if (!written || (!buf && count > 0)) return FT_INVALID_PARAMETER;
-    }
-    bool echoed = false;
-    for (uint32_t i = 0; i < count; ++i) echoed = exchange_one(h, buf[i]) || echoed;
-    AutoResetEvent* notify = nullptr;
-    {
-        std::lock_guard lock(mutex_);
-        *written = count;
-        if (echoed && (settings_.event_mask & FT_EVENT_RXCHAR)) notify = event_;
-    }
-    // Signalled once per write, after the last echo, while the writer still
-    // runs: the virtual clock relies on events never arriving during a wait.
-    if (notify) notify->signal();
-    return FT_OK;
-}
-
-bool SimDriver::exchange_one(FT_HANDLE h, uint8_t sent) {
-    // The character takes its time on the wire before its echo is complete;
-    // the lock is not held meanwhile, so readers of the record never wait
-    // for a paced clock.
-    clock().sleep(SIM_CHAR_TIME);
-    std::lock_guard lock(mutex_);
-    if (h != handle_) return false;
-    auto echo = bus_.exchange(sent);
-    if (echo) received_.push_back(*echo);
-    return echo.has_value();
-}
-
-FT_STATUS SimDriver::set_modem_line(DriverOp op, FT_HANDLE h, ModemLine line, bool asserted) {
-    std::lock_guard lock(mutex_);
-    FT_STATUS status = enter(op, h);
-    if (status != FT_OK) return status;
-    (line == ModemLine::Rts ? settings_.rts : settings_.dtr) = asserted;
-    line_changes_.push_back({clock().elapsed(), line, asserted});
-    return FT_OK;
-}
-
-FT_STATUS SimDriver::FT_SetRts(FT_HANDLE h) {
-    return set_modem_line(DriverOp::SetRts, h, ModemLine::Rts, true);
-}
-
-FT_STATUS SimDriver::FT_ClrRts(FT_HANDLE h) {
-    return set_modem_line(DriverOp::ClrRts, h, ModemLine::Rts, false);
-}
-
-FT_STATUS SimDriver::FT_SetDtr(FT_HANDLE h) {
-    return set_modem_line(DriverOp::SetDtr, h, ModemLine::Dtr, true);
-}
-
-FT_STATUS SimDriver::FT_ClrDtr(FT_HANDLE h) {
-    return set_modem_line(DriverOp::ClrDtr, h, ModemLine::Dtr, false);
-}
-
-FT_STATUS SimDriver::FT_Close(FT_HANDLE h) {
-    std::lock_guard lock(mutex_);
-    FT_STATUS status = enter(DriverOp::Close, h);
-    if (status != FT_OK) return status;
-    handle_ = nullptr;
-    event_ = nullptr;
-    received_.clear();
-    settings_.open = false;
-    return FT_OK;
+    if (status == PortStatus::Ok) received_.clear();
+    return status;
 }
 
 } // namespace selvane::sim

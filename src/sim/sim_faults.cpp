@@ -11,7 +11,6 @@ constexpr std::array<std::string_view, DRIVER_OP_COUNT> op_names = {
     "FT_SetDataCharacteristics",
     "FT_SetTimeouts",
     "FT_SetFlowControl",
-    "FT_SetEventNotification",
     "FT_SetLatencyTimer",
     "FT_GetLatencyTimer",
     "FT_SetUSBParameters",

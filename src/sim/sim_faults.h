@@ -1,6 +1,11 @@
 #pragma once
 
 // Driver calls made to fail on purpose, by operation name and call number.
+// The fault points keep the names of the vendor driver's calls; the
+// simulated adapter's port operations pass them as that driver would be
+// called: listing asks FT_ListDevices for the count and then once per
+// adapter, a line parameter is its FT_Set... call, a read that finds bytes
+// passes FT_GetStatus and FT_Read, bytes waiting is FT_GetStatus.
 
 #include <array>
 #include <optional>
@@ -16,7 +21,6 @@ enum class DriverOp {
     SetDataCharacteristics,
     SetTimeouts,
     SetFlowControl,
-    SetEventNotification,
     SetLatencyTimer,
     GetLatencyTimer,
     SetUSBParameters,

@@ -9,12 +9,6 @@ namespace selvane::sim {
 
 namespace {
 
-uint16_t crc_of(const uint8_t* bytes, size_t count) {
-    uint32_t crc = BUS_CRC_START;
-    for (size_t i = 0; i < count; ++i) crc = crc16_fold(crc, bytes[i]);
-    return static_cast<uint16_t>(crc);
-}
-
 void append_byte_bits(std::vector<bool>& bits, uint8_t byte) {
     for (int bit = 7; bit >= 0; --bit) bits.push_back((byte >> bit) & 1);
 }
@@ -40,7 +34,7 @@ int request_size(uint8_t kind) {
 bool request_crc_matches(const std::vector<uint8_t>& request) {
     if (request.size() < 3) return false;
     size_t body = request.size() - 2;
-    return crc_of(request.data(), body) == request_field16(request, static_cast<int>(body));
+    return crc16(request.data(), body) == request_field16(request, static_cast<int>(body));
 }
 
 uint16_t request_field16(const std::vector<uint8_t>& request, int offset) {
@@ -51,7 +45,7 @@ std::vector<bool> reply_bits(const std::vector<uint8_t>& data) {
     std::vector<bool> bits;
     bits.reserve((data.size() + 2) * 8);
     for (uint8_t byte : data) append_byte_bits(bits, byte);
-    uint16_t crc = crc_of(data.data(), data.size());
+    uint16_t crc = crc16(data.data(), data.size());
     append_byte_bits(bits, static_cast<uint8_t>(crc));
     append_byte_bits(bits, static_cast<uint8_t>(crc >> 8));
     return bits;

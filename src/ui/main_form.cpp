@@ -1,7 +1,6 @@
 #include "ui/main_form.h"
 
 #include "diag/term.h"
-#include "engine/engine.h"
 #include "engine/node_table.h"
 #include "operator/button_levels.h"
 #include "operator/mode_switch.h"
@@ -9,6 +8,7 @@
 #include "operator/settings.h"
 #include "ui/list_style.h"
 #include "ui/node_list_delegate.h"
+#include "ui/progress_form.h"
 #include "ui/text_codec.h"
 #include "ui/ui_timing.h"
 #include "ui/window_placement.h"
@@ -99,14 +99,13 @@ TMain::TMain(const std::vector<std::string>& args) {
     LabelMode->setText(QString::fromStdString(mode.label));
     CheckBoxSystem->setVisible(system_mode_allowed(op_mode));
 
-    engine_started_ = bk_start() == 0;
     SetButtonLevel(1);
     ShowNodeList(0);
     TimerTerminal->start();
 }
 
 TMain::~TMain() {
-    if (engine_started_) FormClose();
+    FormClose();
 }
 
 void TMain::build_controls() {
@@ -278,7 +277,14 @@ void TMain::FormShow() {
     load_settings(default_file_dir(program_dir(), documents.toStdString()), config_ini_path());
 }
 
+// The window system may close the window while a job runs (the progress
+// dialog blocks only the window's own controls); the program then waits
+// for the job's end, so the engine stops while it is idle.
 void TMain::closeEvent(QCloseEvent* event) {
+    if (links_.progress && links_.progress->job_running()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     QWidget::closeEvent(event);
     emit closed();
@@ -286,8 +292,6 @@ void TMain::closeEvent(QCloseEvent* event) {
 
 void TMain::FormClose() {
     TimerTerminal->stop();
-    if (engine_started_) bk_stop(); // the result does not matter any more
-    engine_started_ = false;
 }
 
 void TMain::SetButtonLevel(int level) {

@@ -1,11 +1,10 @@
 #pragma once
 
-// The main window: start-up (mode switch, engine start, settings), the node
-// list and the terminal, and the column of buttons that start every bus job
-// and open the dialogs. Jobs run through the progress dialog, so the window
-// touches the node table only while no job runs.
-
-#include "engine/job_runner.h"
+// The main window: start-up (mode switch, settings), the node list and the
+// terminal, and the column of buttons that start every bus job and open the
+// dialogs. The program starts the bus engine before the window and stops it
+// after. Jobs run through the progress dialog, so the window touches the
+// node table only while no job runs.
 
 #include <QWidget>
 
@@ -19,6 +18,10 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QTimer;
+
+namespace selvane {
+class JobRunner;
+}
 
 namespace selvane::ui {
 
@@ -41,16 +44,14 @@ struct MainWindowLinks {
     TCoeffForm* coeff = nullptr;
 };
 
-class TMain final : public QWidget, public JobRunner {
+class TMain final : public QWidget {
     Q_OBJECT
 
   public:
-    // Reads the mode switches in args (the arguments after the program
-    // name) and starts the bus engine.
+    // Reads the mode switches in args (the arguments after the program name).
     explicit TMain(const std::vector<std::string>& args);
     ~TMain() override;
 
-    bool engine_started() const { return engine_started_; }
     void link_windows(const MainWindowLinks& links) { links_ = links; }
 
     void SetButtonLevel(int level);
@@ -59,9 +60,8 @@ class TMain final : public QWidget, public JobRunner {
     int CompleteNodeData(int what, int index);
     int MeasureNodes(int index);
 
-    // Every job of the window and of the dialogs it opens runs through the progress dialog.
-    int run_job(int cmd) override;
-    void data_completed() override;
+    // After completing node data: the node list and the buttons again.
+    void data_completed();
 
     // One tick of the terminal timer: takes every complete line queued.
     void TimerTerminalTimer();
@@ -71,7 +71,7 @@ class TMain final : public QWidget, public JobRunner {
     bool clip_shown = false;
 
   signals:
-    // The window was closed and the engine stopped: the program ends.
+    // The window was closed: the program ends.
     void closed();
 
   protected:
@@ -86,6 +86,9 @@ class TMain final : public QWidget, public JobRunner {
     void connect_handlers();
     void set_level_by_selection();
     void copy_line(const QString& text);
+    // Every job of the window and of the dialogs it opens runs through the progress dialog.
+    JobRunner& jobs();
+    int run_on_selected(int cmd);
 
     void FormShow();
     void fit_to_screen();
@@ -127,7 +130,6 @@ class TMain final : public QWidget, public JobRunner {
     QFrame* ShapeSystem;
 
     MainWindowLinks links_;
-    bool engine_started_ = false;
     bool shown_ = false;
     QWidget* button_column_ = nullptr; // the clipboard window keeps clear of it
     bool node_mouse_down_ = false;     // a mouse press on the node list is being handled

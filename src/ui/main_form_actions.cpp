@@ -58,8 +58,12 @@ void transfer_with_retry(QWidget* owner, const std::function<bool()>& transfer) 
 
 } // namespace
 
-int TMain::run_job(int cmd) {
-    return links_.progress->run_job(cmd);
+JobRunner& TMain::jobs() {
+    return *links_.progress;
+}
+
+int TMain::run_on_selected(int cmd) {
+    return jobs().run_job(cmd, bk_bustarn.sel_index);
 }
 
 void TMain::data_completed() {
@@ -68,17 +72,17 @@ void TMain::data_completed() {
 }
 
 int TMain::CompleteNodeData(int what, int index) {
-    return selvane::CompleteNodeData(*this, what, index);
+    return selvane::CompleteNodeData(jobs(), what, index);
 }
 
 int TMain::MeasureNodes(int index) {
-    return selvane::MeasureNodes(*this, index);
+    return selvane::MeasureNodes(jobs(), index);
 }
 
 void TMain::ButtonScanClick() {
     measured_flag = 0;
     SetButtonLevel(0);
-    if (run_job(BK_CMD_SCAN) == BK_RC_OK) {
+    if (jobs().run_job(BK_CMD_SCAN, BK_ALL_NODES) == BK_RC_OK) {
         SetButtonLevel(2);
         ShowNodeList(1);
     } else {
@@ -87,14 +91,19 @@ void TMain::ButtonScanClick() {
     }
 }
 
+// The scan and the completion are one operation: one Cancel ends both.
+// Closing the question (Escape) means neither.
 void TMain::BitBtnScanAllClick() {
     measured_flag = 0;
-    if (bk_bustarn.anz_knoten == 0) {
-        ButtonScanClick();
-    } else if (operator_dialogs().ask(this, QuestionKind::Confirmation, Buttons::NoOk,
-                                      "OK to full Rescan or only complete data?") == Answer::Ok) {
-        ButtonScanClick();
+    bool rescan = bk_bustarn.anz_knoten == 0;
+    if (!rescan) {
+        const Answer a = operator_dialogs().ask(this, QuestionKind::Confirmation, Buttons::NoOk,
+                                                "OK to full Rescan or only complete data?");
+        if (a == Answer::Closed) return;
+        rescan = a == Answer::Ok;
     }
+    JobOperation scan_all(jobs(), rescan ? 2 : 1);
+    if (rescan) ButtonScanClick();
     // After a skipped scan this is the result of the last job of any kind.
     if (links_.progress->result == BK_RC_OK)
         CompleteNodeData(COMPLETE_TYPE | COMPLETE_COEFF | COMPLETE_USER, -1);
@@ -107,8 +116,7 @@ void TMain::ListBoxNodesClick() {
     // clang-format on
     bk_bustarn.sel_index = sel;
     if (bk_bustarn.knoten[sel].typ == -1) {
-        links_.progress->job = BK_CMD_READ_TYPE;
-        links_.progress->RunWithoutDialog();
+        links_.progress->RunWithoutDialog(BK_CMD_READ_TYPE, sel);
         ShowNodeList(2);
     } else {
         copy_line(ListBoxNodes->item(sel)->text());
@@ -138,11 +146,11 @@ void TMain::copy_line(const QString& text) {
 
 void TMain::BitBtnParClick() {
     NodeRecord& n = selected_known_node();
-    if (n.user_rd_flag == 0 && run_job(BK_CMD_READ_USER) != BK_RC_OK) return;
+    if (n.user_rd_flag == 0 && run_on_selected(BK_CMD_READ_USER) != BK_RC_OK) return;
     ShowNodeList(2);
     links_.param->exec();
     if (!links_.param->transfer) return;
-    transfer_with_retry(this, [this] { return run_job(BK_CMD_WRITE_USER) == BK_RC_OK; });
+    transfer_with_retry(this, [this] { return run_on_selected(BK_CMD_WRITE_USER) == BK_RC_OK; });
     ShowNodeList(2);
 }
 
@@ -150,7 +158,7 @@ void TMain::BitBtnSysParClick() {
     selected_known_node();
     links_.adr_type->exec();
     if (!links_.adr_type->edit.transfer) return;
-    transfer_with_retry(this, [this] { return transfer_sys_params(*this) == BK_RC_OK; });
+    transfer_with_retry(this, [this] { return transfer_sys_params(jobs()) == BK_RC_OK; });
     resort_nodes();
     {
         const QSignalBlocker quiet(ListBoxNodes); // selecting the moved line is not a click
@@ -161,10 +169,10 @@ void TMain::BitBtnSysParClick() {
 
 void TMain::BitBtnSystemClick() {
     NodeRecord& n = selected_known_node();
-    if (n.coeff_rd_flag < 1 && run_job(BK_CMD_READ_COEFF) != BK_RC_OK) return;
+    if (n.coeff_rd_flag < 1 && run_on_selected(BK_CMD_READ_COEFF) != BK_RC_OK) return;
     links_.coeff->exec();
     if (!links_.coeff->transfer()) return;
-    transfer_with_retry(this, [this] { return run_job(BK_CMD_WRITE_COEFF) == BK_RC_OK; });
+    transfer_with_retry(this, [this] { return run_on_selected(BK_CMD_WRITE_COEFF) == BK_RC_OK; });
 }
 
 void TMain::BitBtnMeasureSingleClick() {
@@ -186,7 +194,7 @@ void TMain::BitBtnTimeClick() {
 }
 
 void TMain::BitBtnTestParClick() {
-    run_job(BK_CMD_IF_TEST);
+    jobs().run_job(BK_CMD_IF_TEST, BK_ALL_NODES);
 }
 
 void TMain::CheckBoxSystemClick() {

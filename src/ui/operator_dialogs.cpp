@@ -32,6 +32,7 @@ const char* button_text(Answer answer) {
     case Answer::Yes: return "&Yes";
     case Answer::Cancel: return "Cancel";
     case Answer::Retry: return "Retry";
+    case Answer::Closed: break;
     }
     return "";
 }
@@ -67,23 +68,28 @@ Answer QtOperatorDialogs::ask(QWidget* owner, QuestionKind kind, Buttons buttons
     QMessageBox box(error  ? QMessageBox::Critical
                     : info ? QMessageBox::Information
                            : QMessageBox::Question,
-                    error ? "Error" : info ? "Question" : "Confirm", text, QMessageBox::NoButton,
-                    owner);
+                    error  ? "Error"
+                    : info ? "Question"
+                           : "Confirm",
+                    text, QMessageBox::NoButton, owner);
     make_topmost(box);
     // One role for all keeps the buttons in the order given.
     std::vector<std::pair<QAbstractButton*, Answer>> made;
     for (Answer answer : button_row(buttons))
         made.emplace_back(box.addButton(button_text(answer), QMessageBox::ActionRole), answer);
     Answer negative = buttons == Buttons::NoOk ? Answer::No : Answer::Cancel;
-    for (auto& [b, answer] : made) {
-        if (answer != negative) continue;
-        box.setEscapeButton(b);
-        if (kind == QuestionKind::Destructive) box.setDefaultButton(static_cast<QPushButton*>(b));
-    }
+    for (auto& [b, answer] : made)
+        if (answer == negative && kind == QuestionKind::Destructive)
+            box.setDefaultButton(static_cast<QPushButton*>(b));
+    // Escape and the close box press a button nobody sees, so closing the
+    // box is told apart from its negative answer.
+    QPushButton* closing = box.addButton("", QMessageBox::RejectRole);
+    closing->hide();
+    box.setEscapeButton(closing);
     box.exec();
     for (auto& [b, answer] : made)
         if (box.clickedButton() == b) return answer;
-    return negative;
+    return Answer::Closed;
 }
 
 std::optional<QString> QtOperatorDialogs::save_file(QWidget* owner,

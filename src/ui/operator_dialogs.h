@@ -14,7 +14,8 @@ namespace selvane::ui {
 
 // The buttons of a question, in the order they stand.
 enum class Buttons { NoOk, YesCancel, OkCancel, CancelRetry };
-enum class Answer { No, Ok, Yes, Cancel, Retry };
+// Closed: the box was closed (Escape, its close box) without a button chosen.
+enum class Answer { No, Ok, Yes, Cancel, Retry, Closed };
 // A confirmation carries a question icon, an error question a stop icon; an
 // information question is captioned "Question" and carries the information
 // icon. A destructive confirmation (its positive answer destroys data) looks
@@ -34,7 +35,9 @@ class OperatorDialogs {
     virtual ~OperatorDialogs() = default;
     // A report box with a single OK button; returns once confirmed.
     virtual void report(QWidget* owner, int level, const QString& caption, const QString& text) = 0;
-    // Closing the box answers with its last button's negative (No or Cancel).
+    // Closing the box without a button answers Closed, which every caller
+    // takes as the negative answer unless it means more (Escape on a
+    // question that leads to a bus job either way starts none).
     virtual Answer ask(QWidget* owner, QuestionKind kind, Buttons buttons, const QString& text) = 0;
     // The chosen file, or nothing when cancelled.
     virtual std::optional<QString> save_file(QWidget* owner, const SaveFileRequest& request) = 0;

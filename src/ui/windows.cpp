@@ -23,7 +23,8 @@ SelvaneWindows::SelvaneWindows(const std::vector<std::string>& args)
     plin = new TPLinDialog(main.get());
     coeff = new TCoeffForm(main.get(), plin);
     TMain* m = main.get();
-    logger = new TTimerForm(m, *m, [m] { m->ShowNodeList(2); });
+    progress->on_data_completed([m] { m->data_completed(); });
+    logger = new TTimerForm(m, *progress, [m] { m->ShowNodeList(2); });
     clipboard = std::make_unique<TTarnClipboard>();
     setup = new TSetupForm(m);
     adr_type = new TAdrTypeForm(m);

@@ -1,9 +1,9 @@
 #pragma once
 
 // The program's windows: single instances that live for the whole run,
-// the main window first (its construction starts the bus engine). Every
-// window fits its screen; the main window, the logger, its trend and the
-// clipboard come back where the operator left them.
+// the main window first. The bus engine runs before they are made and
+// until they are gone. Every window fits its screen; the main window, the
+// logger, its trend and the clipboard come back where the operator left them.
 
 #include "ui/main_form.h"
 

@@ -1,3 +1,4 @@
+#include "app/adapter_setting.h"
 #include "app/cli/cli_app.h"
 #include "app/cli/cli_interrupt.h"
 #include "bus/bus_bits.h"
@@ -8,6 +9,7 @@
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <csignal>
@@ -90,6 +92,34 @@ TEST_F(CliTest, LinkThatCannotOpenEndsWith255) {
     r = run({"--adapter=usb", "-e", "list", "-e", "reset"});
     EXPECT_EQ(r.status, EXIT_NO_LINK);
     EXPECT_NE(r.err.find("Error: No Interface 'Seriell-ZX' found!\n"), std::string::npos);
+}
+
+TEST_F(CliTest, ListNamesEachAdapterWithSerialAndPort) {
+    auto plant = write("plant.json", R"({"adapters": [
+        {"description": "Seriell-ZX", "serial": "A1", "path": "1-1.4"},
+        "Seriell-ZX 2",
+        {"description": "USB <-> Serial Cable", "serial": "C3", "path": "1-2"}]})");
+    auto r = run({"--adapter=sim:" + plant, "-e", "list"});
+    EXPECT_EQ(r.status, EXIT_OK) << r.err;
+    EXPECT_EQ(r.out, "list: 'Seriell-ZX' 2 [Seriell-ZX serial=A1 path=1-1.4, Seriell-ZX 2]; "
+                     "'FT232R USB UART' 0 []; other 1 [USB <-> Serial Cable serial=C3 path=1-2]\n");
+    r = run({"--adapter=sim:" + plant, "--format", "json", "-e", "list"});
+    auto line = nlohmann::json::parse(r.out);
+    EXPECT_EQ(line["devices"], nlohmann::json::parse(R"([
+                  {"description": "Seriell-ZX", "serial": "A1", "path": "1-1.4"},
+                  {"description": "Seriell-ZX 2", "serial": "", "path": ""},
+                  {"description": "USB <-> Serial Cable", "serial": "C3", "path": "1-2"}])"));
+
+    // Strict, the two bus adapters are refused, and the run ends before any command.
+    setenv(selvane::ADAPTER_STRICT_ENV, "1", 1);
+    r = run({"--adapter=sim:" + plant, "-e", "list"});
+    unsetenv(selvane::ADAPTER_STRICT_ENV);
+    EXPECT_EQ(r.status, EXIT_NO_LINK);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Error: 2 Interfaces of type 'Seriell-ZX' found, none opened: name one "
+                     "with usb:serial=SERIAL or usb:path=PATH!\nAdapters found:\n'Seriell-ZX' "
+                     "serial=A1 path=1-1.4\n'Seriell-ZX 2'\n'USB <-> Serial Cable' serial=C3 "
+                     "path=1-2\n");
 }
 
 TEST_F(CliTest, WarningsOfTheLinkGoToStderrAndTheRunGoesOn) {

@@ -22,12 +22,12 @@ inline std::vector<uint8_t> with_crc(std::vector<uint8_t> bytes) {
 class ScriptedBusTest : public VirtualTimeTest {
   protected:
     ScriptedBusTest() {
-        ftdi_set_driver(&adapter);
+        ftdi_set_port(&adapter);
         EXPECT_EQ(ftdi_open(), 0);
     }
     ~ScriptedBusTest() override {
         ftdi_link_reset();
-        ftdi_set_driver(nullptr);
+        ftdi_set_port(nullptr);
     }
 
     // Makes a node answer reply (data bytes and their CRC appended) in the

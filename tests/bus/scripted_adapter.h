@@ -4,12 +4,10 @@
 // cases a well-behaved bus never produces (threshold echoes, an echo lost in
 // the middle of a byte, a node answering a wrong byte).
 
-#include "link/auto_reset_event.h"
 #include "link/clock.h"
-#include "link/ftdi_drv.h"
+#include "link/port.h"
 
 #include <chrono>
-#include <cstdio>
 #include <deque>
 #include <functional>
 #include <utility>
@@ -17,7 +15,7 @@
 
 namespace selvane::test {
 
-class ScriptedAdapter final : public FtdiDriver {
+class ScriptedAdapter final : public Port {
   public:
     // Echo for the index-th character written (from 0): 0 to 255, or -1 for none.
     std::function<int(size_t index, uint8_t sent)> echo = [](size_t, uint8_t ch) { return ch; };
@@ -25,70 +23,52 @@ class ScriptedAdapter final : public FtdiDriver {
     // Each write: how many characters, and when (process clock, ms).
     std::vector<std::pair<size_t, double>> writes;
 
-    FT_STATUS FT_ListDevices(void* arg1, void* arg2, uint32_t flags) override {
-        if (flags == FT_LIST_NUMBER_ONLY)
-            *static_cast<uint32_t*>(arg1) = 1;
-        else
-            std::snprintf(static_cast<char*>(arg2), FT_DESC_SIZE, "Seriell-ZX");
-        return FT_OK;
+    PortStatus list(std::vector<AdapterInfo>& adapters) override {
+        adapters = {{"Seriell-ZX"}};
+        return PortStatus::Ok;
     }
-    FT_STATUS FT_OpenEx(const char*, uint32_t, FT_HANDLE* h) override {
-        *h = this;
-        return FT_OK;
+    PortStatus open(const AdapterKey&, AdapterInfo& opened) override {
+        opened = {"Seriell-ZX"};
+        return PortStatus::Ok;
     }
-    FT_STATUS FT_SetBaudRate(FT_HANDLE, uint32_t) override { return FT_OK; }
-    FT_STATUS FT_SetDataCharacteristics(FT_HANDLE, uint8_t, uint8_t, uint8_t) override {
-        return FT_OK;
+    PortStatus close() override { return PortStatus::Ok; }
+    PortStatus configure(const LineParameter&) override { return PortStatus::Ok; }
+    PortStatus latency(uint8_t& ms) override {
+        ms = 2;
+        return PortStatus::Ok;
     }
-    FT_STATUS FT_SetTimeouts(FT_HANDLE, uint32_t, uint32_t) override { return FT_OK; }
-    FT_STATUS FT_SetFlowControl(FT_HANDLE, uint16_t, uint8_t, uint8_t) override { return FT_OK; }
-    FT_STATUS FT_SetEventNotification(FT_HANDLE, uint32_t, AutoResetEvent* e) override {
-        event_ = e;
-        return FT_OK;
-    }
-    FT_STATUS FT_SetLatencyTimer(FT_HANDLE, uint8_t) override { return FT_OK; }
-    FT_STATUS FT_GetLatencyTimer(FT_HANDLE, uint8_t* ms) override {
-        *ms = 2;
-        return FT_OK;
-    }
-    FT_STATUS FT_SetUSBParameters(FT_HANDLE, uint32_t, uint32_t) override { return FT_OK; }
-    FT_STATUS FT_Purge(FT_HANDLE, uint32_t) override {
-        queue_.clear();
-        return FT_OK;
-    }
-    FT_STATUS FT_GetStatus(FT_HANDLE, uint32_t* rx, uint32_t* tx, uint32_t* ev) override {
-        *rx = static_cast<uint32_t>(queue_.size());
-        *tx = *ev = 0;
-        return FT_OK;
-    }
-    FT_STATUS FT_Read(FT_HANDLE, uint8_t* buf, uint32_t n, uint32_t* got) override {
-        *got = 0;
-        while (*got < n && !queue_.empty()) {
-            buf[(*got)++] = queue_.front();
-            queue_.pop_front();
-        }
-        return FT_OK;
-    }
-    FT_STATUS FT_Write(FT_HANDLE, const uint8_t* buf, uint32_t n, uint32_t* written) override {
-        writes.emplace_back(n,
+    PortStatus set_modem_line(ModemLine, bool) override { return PortStatus::Ok; }
+    PortStatus write(const uint8_t* bytes, size_t count, size_t& written) override {
+        writes.emplace_back(count,
                             std::chrono::duration<double, std::milli>(clock().elapsed()).count());
-        for (uint32_t i = 0; i < n; ++i) {
-            int e = echo(sent.size(), buf[i]);
-            sent.push_back(buf[i]);
+        for (size_t i = 0; i < count; ++i) {
+            int e = echo(sent.size(), bytes[i]);
+            sent.push_back(bytes[i]);
             if (e >= 0) queue_.push_back(static_cast<uint8_t>(e));
         }
-        if (!queue_.empty() && event_) event_->signal();
-        *written = n;
-        return FT_OK;
+        written = count;
+        return PortStatus::Ok;
     }
-    FT_STATUS FT_SetRts(FT_HANDLE) override { return FT_OK; }
-    FT_STATUS FT_ClrRts(FT_HANDLE) override { return FT_OK; }
-    FT_STATUS FT_SetDtr(FT_HANDLE) override { return FT_OK; }
-    FT_STATUS FT_ClrDtr(FT_HANDLE) override { return FT_OK; }
-    FT_STATUS FT_Close(FT_HANDLE) override { return FT_OK; }
+    // Echoes come only with writes, so a wait that finds none lasts its time.
+    PortStatus read(uint8_t* bytes, size_t max, std::chrono::nanoseconds timeout,
+                    size_t& got) override {
+        if (queue_.empty()) clock().sleep(timeout);
+        for (got = 0; got < max && !queue_.empty(); ++got) {
+            bytes[got] = queue_.front();
+            queue_.pop_front();
+        }
+        return PortStatus::Ok;
+    }
+    PortStatus waiting(size_t& count) override {
+        count = queue_.size();
+        return PortStatus::Ok;
+    }
+    PortStatus purge() override {
+        queue_.clear();
+        return PortStatus::Ok;
+    }
 
   private:
-    AutoResetEvent* event_ = nullptr;
     std::deque<uint8_t> queue_;
 };
 

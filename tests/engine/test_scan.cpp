@@ -125,7 +125,7 @@ TEST_F(ScanTest, NodeUnpluggedAfterTheRangeSearchIsABusError) {
     start_nodes({0x1234});
     // The idle sequence and the whole-range search, then the node is gone.
     bus_set_trace([this](uint8_t, int) {
-        if (++exchanges == 80 + 73) driver->with_bus([](sim::SimBus& bus) { bus.nodes().clear(); });
+        if (++exchanges == 80 + 73) driver->with_bus([](sim::SimBus& bus) { bus.clear_nodes(); });
     });
     EXPECT_EQ(run_job(BK_CMD_SCAN), BK_RC_ERROR);
     EXPECT_EQ(lines, (std::vector<std::string>{"Scan Tarn-Bus...", "*** ERROR: BUS ERROR! ***"}));

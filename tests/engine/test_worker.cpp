@@ -89,42 +89,32 @@ TEST_F(WorkerTest, StopReportsALinkThatFailedToClose) {
 
 // The simulated adapter, except that a write, once armed, hangs until the
 // test lets it go on.
-class HangingDriver final : public FtdiDriver {
+class HangingDriver final : public Port {
   public:
     explicit HangingDriver(sim::SimDriver& inner) : sim(inner) {}
 
-    FT_STATUS FT_Write(FT_HANDLE h, const uint8_t* buf, uint32_t count,
-                       uint32_t* written) override {
+    PortStatus write(const uint8_t* bytes, size_t count, size_t& written) override {
         if (armed.exchange(false)) {
             inside = true;
             entered.release();
             go_on.acquire();
             inside = false;
         }
-        return sim.FT_Write(h, buf, count, written);
+        return sim.write(bytes, count, written);
     }
-    FT_STATUS FT_Close(FT_HANDLE h) override {
+    PortStatus close() override {
         closed_inside = closed_inside || inside;
-        return sim.FT_Close(h);
+        return sim.close();
     }
     // clang-format off
-    FT_STATUS FT_ListDevices(void* arg1, void* arg2, uint32_t flags) override { return sim.FT_ListDevices(arg1, arg2, flags); }
-    FT_STATUS FT_OpenEx(const char* arg, uint32_t flags, FT_HANDLE* handle) override { return sim.FT_OpenEx(arg, flags, handle); }
-    FT_STATUS FT_SetBaudRate(FT_HANDLE h, uint32_t baud) override { return sim.FT_SetBaudRate(h, baud); }
-    FT_STATUS FT_SetDataCharacteristics(FT_HANDLE h, uint8_t bits, uint8_t stop_bits, uint8_t parity) override { return sim.FT_SetDataCharacteristics(h, bits, stop_bits, parity); }
-    FT_STATUS FT_SetTimeouts(FT_HANDLE h, uint32_t read_ms, uint32_t write_ms) override { return sim.FT_SetTimeouts(h, read_ms, write_ms); }
-    FT_STATUS FT_SetFlowControl(FT_HANDLE h, uint16_t mode, uint8_t xon, uint8_t xoff) override { return sim.FT_SetFlowControl(h, mode, xon, xoff); }
-    FT_STATUS FT_SetEventNotification(FT_HANDLE h, uint32_t mask, AutoResetEvent* event) override { return sim.FT_SetEventNotification(h, mask, event); }
-    FT_STATUS FT_SetLatencyTimer(FT_HANDLE h, uint8_t ms) override { return sim.FT_SetLatencyTimer(h, ms); }
-    FT_STATUS FT_GetLatencyTimer(FT_HANDLE h, uint8_t* ms) override { return sim.FT_GetLatencyTimer(h, ms); }
-    FT_STATUS FT_SetUSBParameters(FT_HANDLE h, uint32_t in_size, uint32_t out_size) override { return sim.FT_SetUSBParameters(h, in_size, out_size); }
-    FT_STATUS FT_Purge(FT_HANDLE h, uint32_t mask) override { return sim.FT_Purge(h, mask); }
-    FT_STATUS FT_GetStatus(FT_HANDLE h, uint32_t* rx_waiting, uint32_t* tx_waiting, uint32_t* event_status) override { return sim.FT_GetStatus(h, rx_waiting, tx_waiting, event_status); }
-    FT_STATUS FT_Read(FT_HANDLE h, uint8_t* buf, uint32_t count, uint32_t* returned) override { return sim.FT_Read(h, buf, count, returned); }
-    FT_STATUS FT_SetRts(FT_HANDLE h) override { return sim.FT_SetRts(h); }
-    FT_STATUS FT_ClrRts(FT_HANDLE h) override { return sim.FT_ClrRts(h); }
-    FT_STATUS FT_SetDtr(FT_HANDLE h) override { return sim.FT_SetDtr(h); }
-    FT_STATUS FT_ClrDtr(FT_HANDLE h) override { return sim.FT_ClrDtr(h); }
+    PortStatus list(std::vector<AdapterInfo>& adapters) override { return sim.list(adapters); }
+    PortStatus open(const AdapterKey& key, AdapterInfo& opened) override { return sim.open(key, opened); }
+    PortStatus configure(const LineParameter& parameter) override { return sim.configure(parameter); }
+    PortStatus latency(uint8_t& ms) override { return sim.latency(ms); }
+    PortStatus set_modem_line(ModemLine line, bool asserted) override { return sim.set_modem_line(line, asserted); }
+    PortStatus read(uint8_t* bytes, size_t max, std::chrono::nanoseconds timeout, size_t& got) override { return sim.read(bytes, max, timeout, got); }
+    PortStatus waiting(size_t& count) override { return sim.waiting(count); }
+    PortStatus purge() override { return sim.purge(); }
     // clang-format on
 
     sim::SimDriver& sim;
@@ -139,7 +129,7 @@ TEST_F(EngineTest, StopLeavesTheLinkToAWorkerStuckInTheDriver) {
     config.nodes = {node(0x0101, 0x0100)};
     install(config);
     HangingDriver hanging(*driver);
-    ftdi_set_driver(&hanging);
+    ftdi_set_port(&hanging);
     ASSERT_EQ(bk_start(), 0);
     bk_engine.bks_stop_polls = 1;
     hanging.armed = true;
@@ -167,7 +157,7 @@ TEST(EngineStartTest, NoAdapterMeansNoEngine) {
     sim::SimBusConfig config;
     config.adapters.clear();
     sim::SimDriver driver(config);
-    ScopedHandler<FtdiDriver> driver_installed(ftdi_set_driver, &driver);
+    ScopedHandler<Port> driver_installed(ftdi_set_port, &driver);
     EXPECT_EQ(bk_start(), -1);
     EXPECT_EQ(bk_engine.bk_init, 0);
     EXPECT_FALSE(bk_engine.bks_thread_handle.joinable());

@@ -15,7 +15,8 @@ TEST_F(FtdiCloseTest, CleanCloseClearsRtsAndClosesTheDevice) {
     ftdi_set_rts(0);
     EXPECT_EQ(ftdi_close(), 0);
     EXPECT_EQ(ftdi_link.ftdi_init, 0);
-    EXPECT_FALSE(ftdi_link.hEvent);
+    EXPECT_EQ(ftdi_link.ftdi_handle, nullptr);
+    EXPECT_EQ(ftdi_link.ftdi_adapter, AdapterInfo{});
     EXPECT_FALSE(drv.settings().open);
     EXPECT_FALSE(drv.settings().rts);
     EXPECT_TRUE(reports.reports().empty());
@@ -54,12 +55,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FtdiCloseTest, ClosingAClosedLinkIsFatal) {
     install({});
     EXPECT_EXIT(ftdi_close(), ::testing::ExitedWithCode(255), "'ftdi_init != 0'");
-}
-
-TEST_F(FtdiCloseTest, ClosingWithoutTheReceiveEventIsFatal) {
-    start();
-    ftdi_link.hEvent.reset();
-    EXPECT_EXIT(ftdi_close(), ::testing::ExitedWithCode(255), "'hEvent'");
 }
 
 } // namespace

@@ -60,9 +60,9 @@ TEST_F(FtdiIoTest, FailedReadPurgesAndReturnsNothing) {
     drv.fail("FT_Read");
     EXPECT_EQ(ftdi_rx_wait(), 0);
     EXPECT_EQ(ftdi_link.ftdi_rx_count, 0);
-    uint32_t rx = 1, tx, ev;
-    drv.FT_GetStatus(ftdi_link.ftdi_handle, &rx, &tx, &ev);
-    EXPECT_EQ(rx, 0u);
+    size_t waiting = 1;
+    drv.waiting(waiting);
+    EXPECT_EQ(waiting, 0u);
 }
 
 TEST_F(FtdiIoTest, WriteOfNothingNeedsNoDriver) {
@@ -81,9 +81,9 @@ TEST_F(FtdiIoTest, FailedWriteBeepsPurgesAndShowsNothing) {
     EXPECT_EQ(ftdi_write(&ch, 1), -1);
     EXPECT_EQ(sounds.sounds(), std::vector<SysSound>{SysSound::Default});
     EXPECT_TRUE(reports.reports().empty());
-    uint32_t rx = 1, tx, ev;
-    drv.FT_GetStatus(ftdi_link.ftdi_handle, &rx, &tx, &ev);
-    EXPECT_EQ(rx, 0u);
+    size_t waiting = 1;
+    drv.waiting(waiting);
+    EXPECT_EQ(waiting, 0u);
 }
 
 TEST_F(FtdiIoTest, ModemLinesFollowTheLevel) {
@@ -132,12 +132,16 @@ TEST_F(FtdiIoTest, LatencyReadOut) {
 
 TEST_F(FtdiIoTest, ListMatchesByPrefixExactly) {
     sim::SimBusConfig config;
-    config.adapters = {"Seriell-ZX", "seriell-zx", "Seriell-ZX2", "Seriell", "FT232R USB UART"};
+    config.adapters = {{"Seriell-ZX", "A1", "1-2"},
+                       {"seriell-zx"},
+                       {"Seriell-ZX2"},
+                       {"Seriell"},
+                       {"FT232R USB UART"}};
     install(config);
-    char out[FT_DESC_SIZE];
-    std::vector<std::string> seen;
-    EXPECT_EQ(ftdi_list("Seriell-ZX", out, [&](const char* d) { seen.emplace_back(d); }), 2);
-    EXPECT_EQ(seen, (std::vector<std::string>{"Seriell-ZX", "Seriell-ZX2"}));
+    char out[FTDI_DESC_SIZE];
+    std::vector<AdapterInfo> seen;
+    EXPECT_EQ(ftdi_list("Seriell-ZX", out, [&](const AdapterInfo& a) { seen.push_back(a); }), 2);
+    EXPECT_EQ(seen, (std::vector<AdapterInfo>{{"Seriell-ZX", "A1", "1-2"}, {"Seriell-ZX2"}}));
     EXPECT_STREQ(out, "Seriell-ZX2");
     EXPECT_EQ(ftdi_list(nullptr, out), 5);
     EXPECT_EQ(ftdi_list("", out), 5);

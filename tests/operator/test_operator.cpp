@@ -41,31 +41,35 @@ class OperatorTest : public VirtualTimeTest {
 // fills in what a successful read would.
 class FakeRunner : public JobRunner {
   public:
-    int run_job(int cmd) override {
-        calls.push_back({cmd, bk_bustarn.sel_index});
+    std::vector<std::pair<int, int>> calls;
+    int fail_cmd = 0;
+    int fail_adr = -1;
+
+  protected:
+    int wait_job(int cmd, int node) override {
+        calls.push_back({cmd, node});
         if (cmd == BK_CMD_MEASURE) return cmd == fail_cmd ? BK_RC_ERROR : BK_RC_OK;
-        NodeRecord& n = bk_selected();
+        NodeRecord& n = bk_bustarn.knoten[node];
         if (cmd == fail_cmd && n.adr == fail_adr) return BK_RC_ERROR;
         if (cmd == BK_CMD_READ_TYPE) n.typ = 0x0100;
         if (cmd == BK_CMD_READ_COEFF) n.coeff_rd_flag = 2;
         if (cmd == BK_CMD_READ_USER) n.user_rd_flag = 1;
         return BK_RC_OK;
     }
-    std::vector<std::pair<int, int>> calls;
-    int fail_cmd = 0;
-    int fail_adr = -1;
 };
 
 TEST_F(OperatorTest, CompleteReadsWhatIsMissingInOrder) {
     add(0x10);
-    NodeRecord& known = add(0x20, 0x0300);
-    known.user_rd_flag = 1; // coefficients still missing: a count of 0 reads again
+    NodeRecord& counter = add(0x20, 0x0300);
+    counter.user_rd_flag = 1; // a type without coefficients has nothing more to read
     add(0x30, 0x0100).coeff_rd_flag = 2;
+    NodeRecord& level = add(0x40, 0x0200);
+    level.user_rd_flag = 1; // its coefficients are missing
     bk_bustarn.sel_index = 1;
     FakeRunner runner;
     EXPECT_EQ(CompleteNodeData(runner, 7, -1), BK_RC_OK);
     using C = std::pair<int, int>;
-    EXPECT_EQ(runner.calls, (std::vector<C>{{4, 0}, {8, 0}, {5, 0}, {8, 1}, {5, 2}}));
+    EXPECT_EQ(runner.calls, (std::vector<C>{{4, 0}, {8, 0}, {5, 0}, {5, 2}, {8, 3}}));
     EXPECT_EQ(bk_bustarn.sel_index, 1);
 
     runner.calls.clear();

@@ -26,7 +26,7 @@ std::string error_of(const std::string& text) {
 
 TEST(SimConfigTest, EmptyFileGivesTheDefaults) {
     SimBusConfig c = parse_sim_config("{\"nodes\": [{}]}", "t.json");
-    EXPECT_EQ(c.adapters, std::vector<std::string>{"Seriell-ZX"});
+    EXPECT_EQ(c.adapters, std::vector<AdapterInfo>{{"Seriell-ZX"}});
     EXPECT_EQ(c.line, LineMode::Ok);
     EXPECT_EQ(c.bit_error_rate, 0.0);
     EXPECT_EQ(c.seed, 1u);
@@ -48,7 +48,8 @@ TEST(SimConfigTest, EmptyFileGivesTheDefaults) {
 
 TEST(SimConfigTest, EveryFieldIsRead) {
     SimBusConfig c = parse_sim_config(R"({
-        "adapters": ["FT232R USB UART", "Seriell-ZX 2"], "line": "no-echo",
+        "adapters": ["FT232R USB UART", {"description": "Seriell-ZX 2", "serial": "A1",
+                     "path": "1-1.4"}], "line": "no-echo",
         "bit_error_rate": 0.25, "seed": 4294967295, "latency_ms": 2, "pace": 0.1,
         "fail": ["FT_SetLatencyTimer", "FT_ListDevices@12"],
         "nodes": [{"adr": "abC", "type": "0100", "pos": -32768, "descr": "Kühlraum 2",
@@ -56,7 +57,8 @@ TEST(SimConfigTest, EveryFieldIsRead) {
                    "registers": {"1082": "7", "ffff": "00"}},
                   {"raw": "01 02 03 04 05 06 07 08", "descr": "üüüüüüüüüüüüüüüü"}]})",
                                       "t.json");
-    EXPECT_EQ(c.adapters, (std::vector<std::string>{"FT232R USB UART", "Seriell-ZX 2"}));
+    EXPECT_EQ(c.adapters,
+              (std::vector<AdapterInfo>{{"FT232R USB UART"}, {"Seriell-ZX 2", "A1", "1-1.4"}}));
     EXPECT_EQ(c.line, LineMode::NoEcho);
     EXPECT_EQ(c.bit_error_rate, 0.25);
     EXPECT_EQ(c.seed, 4294967295u);
@@ -108,6 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "t.json: adapters: expected an array, found a string"},
         BadFile{R"({"adapters": ["Seriell-ZX", null]})",
                 "t.json: adapters[1]: expected a string, found null"},
+        BadFile{R"({"adapters": [{"description": "A", "serial_number": "1"}]})",
+                "t.json: adapters[0]: unknown key \"serial_number\""},
+        BadFile{R"({"fail": ["FT_SetEventNotification"]})",
+                "t.json: fail[0]: FT_SetEventNotification is no longer a fault point"},
         BadFile{R"({"line": "broken"})",
                 "t.json: line: \"broken\" is not a line mode (ok, no-echo, low)"},
         BadFile{R"({"bit_error_rate": 1.5})",

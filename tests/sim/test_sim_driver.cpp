@@ -1,12 +1,10 @@
 #include "sim/sim_driver.h"
 
 #include "bus/bus_telegrams.h"
-#include "link/auto_reset_event.h"
 #include "support/sim_bus_test.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 using namespace selvane;
@@ -23,144 +21,141 @@ void PrintTo(const LineChange& c, std::ostream* os) {
 
 namespace {
 
-FT_HANDLE open_driver(SimDriver& drv, const char* descr = "Seriell-ZX") {
-    FT_HANDLE h = nullptr;
-    EXPECT_EQ(drv.FT_OpenEx(descr, FT_OPEN_BY_DESCRIPTION, &h), FT_OK);
-    return h;
+void open_driver(SimDriver& drv, const char* descr = "Seriell-ZX") {
+    AdapterInfo opened;
+    EXPECT_EQ(drv.open({AdapterKey::Field::Description, descr}, opened), PortStatus::Ok);
 }
 
-std::string description_at(SimDriver& drv, uint32_t index, FT_STATUS& status) {
-    char buf[FT_DESC_SIZE];
-    std::memset(buf, 'x', sizeof buf);
-    status = drv.device_description(index, buf);
-    return status == FT_OK ? std::string(buf) : std::string();
-}
-
-TEST(SimDriverListTest, CountAndDescriptionsByIndex) {
+TEST(SimDriverListTest, ListsEveryAdapterWithItsDescriptionCut) {
     SimBusConfig config;
-    config.adapters = {"Seriell-ZX", std::string(70, 'A')};
+    config.adapters = {{"Seriell-ZX", "A1", "1-1.4"}, {std::string(70, 'A')}};
     SimDriver drv(config);
-    uint32_t count = 0;
-    EXPECT_EQ(drv.device_count(count), FT_OK);
-    EXPECT_EQ(count, 2u);
-    FT_STATUS status;
-    EXPECT_EQ(description_at(drv, 0, status), "Seriell-ZX");
-    EXPECT_EQ(description_at(drv, 1, status), std::string(63, 'A'));
-    description_at(drv, 2, status);
-    EXPECT_NE(status, FT_OK);
+    std::vector<AdapterInfo> adapters;
+    EXPECT_EQ(drv.list(adapters), PortStatus::Ok);
+    EXPECT_EQ(adapters,
+              (std::vector<AdapterInfo>{{"Seriell-ZX", "A1", "1-1.4"}, {std::string(63, 'A')}}));
 }
 
-TEST(SimDriverOpenTest, OpensByExactDescriptionOnly) {
+TEST(SimDriverOpenTest, OpensByExactDescriptionSerialOrPath) {
     SimBusConfig config;
-    config.adapters = {"Seriell-ZX A", "FT232R USB UART"};
-    SimDriver drv(config);
-    FT_HANDLE h = nullptr;
-    EXPECT_EQ(drv.FT_OpenEx("Seriell-ZX", FT_OPEN_BY_DESCRIPTION, &h), FT_DEVICE_NOT_FOUND);
-    EXPECT_EQ(drv.FT_OpenEx("FT232R USB UART", FT_OPEN_BY_DESCRIPTION, &h), FT_OK);
-    EXPECT_NE(h, nullptr);
-    EXPECT_EQ(drv.settings().description, "FT232R USB UART");
+    config.adapters = {{"Seriell-ZX A", "A1", "1-2"}, {"FT232R USB UART", "B2", "1-3"}};
+    using Field = AdapterKey::Field;
+    const std::pair<AdapterKey, PortStatus> cases[] = {
+        {{Field::Description, "Seriell-ZX"}, PortStatus::NotFound},
+        {{Field::Description, "FT232R USB UART"}, PortStatus::Ok},
+        {{Field::Serial, "B"}, PortStatus::NotFound},
+        {{Field::Serial, "B2"}, PortStatus::Ok},
+        {{Field::Path, "1-3"}, PortStatus::Ok},
+    };
+    for (const auto& [key, status] : cases) {
+        SimDriver drv(config);
+        AdapterInfo opened;
+        EXPECT_EQ(drv.open(key, opened), status) << key.value;
+        EXPECT_EQ(drv.settings().open, status == PortStatus::Ok);
+        const AdapterInfo expected = status == PortStatus::Ok ? config.adapters[1] : AdapterInfo{};
+        EXPECT_EQ(drv.settings().adapter, expected);
+        EXPECT_EQ(opened, expected);
+    }
 }
 
-TEST(SimDriverOpenTest, CallsNeedTheOpenHandle) {
+TEST(SimDriverOpenTest, CallsNeedAnOpenAdapter) {
     SimDriver drv;
     uint8_t ms = 0;
-    EXPECT_EQ(drv.FT_GetLatencyTimer(nullptr, &ms), FT_INVALID_HANDLE);
-    FT_HANDLE h = open_driver(drv);
-    EXPECT_EQ(drv.FT_GetLatencyTimer(h, &ms), FT_OK);
+    EXPECT_EQ(drv.latency(ms), PortStatus::NotOpen);
+    open_driver(drv);
+    EXPECT_EQ(drv.latency(ms), PortStatus::Ok);
     EXPECT_EQ(ms, 16); // the chip's factory value
-    EXPECT_EQ(drv.FT_Close(h), FT_OK);
-    EXPECT_EQ(drv.FT_GetLatencyTimer(h, &ms), FT_INVALID_HANDLE);
-    EXPECT_EQ(drv.FT_Close(h), FT_INVALID_HANDLE);
-    FT_HANDLE again = open_driver(drv);
-    EXPECT_NE(again, h); // a stale handle stays stale after a new open
-    EXPECT_EQ(drv.FT_SetRts(h), FT_INVALID_HANDLE);
+    AdapterInfo opened;
+    EXPECT_EQ(drv.open({AdapterKey::Field::Description, "Seriell-ZX"}, opened), PortStatus::InUse);
+    EXPECT_EQ(drv.close(), PortStatus::Ok);
+    EXPECT_EQ(drv.latency(ms), PortStatus::NotOpen);
+    EXPECT_EQ(drv.close(), PortStatus::NotOpen);
 }
 
 class SimDriverIoTest : public test::VirtualTimeTest {
   protected:
-    uint32_t waiting(FT_HANDLE h) {
-        uint32_t rx = 99, tx = 99, events = 99;
-        EXPECT_EQ(drv.FT_GetStatus(h, &rx, &tx, &events), FT_OK);
-        return rx;
+    size_t waiting() {
+        size_t count = 99;
+        EXPECT_EQ(drv.waiting(count), PortStatus::Ok);
+        return count;
+    }
+    PortStatus write(std::vector<uint8_t> chars) {
+        size_t written = 99;
+        PortStatus status = drv.write(chars.data(), chars.size(), written);
+        EXPECT_EQ(written, status == PortStatus::Ok ? chars.size() : 0u);
+        return status;
     }
 
     SimDriver drv;
-    AutoResetEvent event;
 };
 
-TEST_F(SimDriverIoTest, WriteQueuesEchoesSignalsOnceAndTakesCharacterTime) {
-    FT_HANDLE h = open_driver(drv);
-    ASSERT_EQ(drv.FT_SetEventNotification(h, FT_EVENT_RXCHAR, &event), FT_OK);
-    const uint8_t chars[] = {0xFE, 0xF0, 0xFE};
-    uint32_t written = 0;
-    EXPECT_EQ(drv.FT_Write(h, chars, 3, &written), FT_OK);
-    EXPECT_EQ(written, 3u);
+TEST_F(SimDriverIoTest, WriteQueuesEchoesInCharacterTime) {
+    open_driver(drv);
+    EXPECT_EQ(write({0xFE, 0xF0, 0xFE}), PortStatus::Ok);
     EXPECT_EQ(clock.elapsed(), 3 * SIM_CHAR_TIME);
-    EXPECT_TRUE(event.try_wait());
-    EXPECT_FALSE(event.try_wait());
-    EXPECT_EQ(waiting(h), 3u);
+    EXPECT_EQ(waiting(), 3u);
 
     uint8_t buf[8] = {};
-    uint32_t got = 0;
-    EXPECT_EQ(drv.FT_Read(h, buf, 2, &got), FT_OK);
+    size_t got = 0;
+    EXPECT_EQ(drv.read(buf, 2, 50ms, got), PortStatus::Ok);
     EXPECT_EQ(got, 2u);
     EXPECT_EQ(buf[1], 0xF0);
-    EXPECT_EQ(drv.FT_Read(h, buf, 8, &got), FT_OK); // more than there is
+    EXPECT_EQ(drv.read(buf, 8, 50ms, got), PortStatus::Ok); // more than there is
     EXPECT_EQ(got, 1u);
     EXPECT_EQ(buf[0], 0xFE);
+    EXPECT_EQ(clock.elapsed(), 3 * SIM_CHAR_TIME); // nothing was waited for
+}
+
+TEST_F(SimDriverIoTest, ReadWithoutEchoWaitsItsTime) {
+    open_driver(drv);
+    drv.with_bus([](SimBus& bus) { bus.set_line_mode(LineMode::NoEcho); });
+    EXPECT_EQ(write({0xFE}), PortStatus::Ok);
+    EXPECT_EQ(waiting(), 0u);
+    uint8_t buf[1];
+    size_t got = 99;
+    auto before = clock.elapsed();
+    EXPECT_EQ(drv.read(buf, 1, 50ms, got), PortStatus::Ok);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(clock.elapsed() - before, 50ms);
 }
 
 TEST_F(SimDriverIoTest, PurgeEmptiesTheReceiveQueue) {
-    FT_HANDLE h = open_driver(drv);
-    const uint8_t ch = 0xFE;
-    uint32_t written = 0;
-    drv.FT_Write(h, &ch, 1, &written);
-    EXPECT_EQ(drv.FT_Purge(h, FT_PURGE_TX), FT_OK);
-    EXPECT_EQ(waiting(h), 1u);
-    EXPECT_EQ(drv.FT_Purge(h, FT_PURGE_RX), FT_OK);
-    EXPECT_EQ(waiting(h), 0u);
-}
-
-TEST_F(SimDriverIoTest, NoSignalWithoutEchoOrWithoutNotification) {
-    FT_HANDLE h = open_driver(drv);
-    const uint8_t ch = 0xFE;
-    uint32_t written = 0;
-    drv.FT_Write(h, &ch, 1, &written); // no notification set yet
-    ASSERT_EQ(drv.FT_SetEventNotification(h, FT_EVENT_RXCHAR, &event), FT_OK);
-    drv.with_bus([](SimBus& bus) { bus.set_line_mode(LineMode::NoEcho); });
-    drv.FT_Write(h, &ch, 1, &written);
-    EXPECT_EQ(written, 1u);
-    EXPECT_FALSE(event.try_wait());
-    EXPECT_EQ(waiting(h), 1u);
+    open_driver(drv);
+    write({0xFE});
+    EXPECT_EQ(waiting(), 1u);
+    EXPECT_EQ(drv.purge(), PortStatus::Ok);
+    EXPECT_EQ(waiting(), 0u);
 }
 
 TEST_F(SimDriverIoTest, FailedCallsDoNothing) {
-    FT_HANDLE h = open_driver(drv);
-    drv.fail("FT_Write");
+    open_driver(drv);
+    write({0xFE});
     drv.fail("FT_Read");
-    const uint8_t ch = 0xFE;
-    uint32_t written = 99;
-    EXPECT_EQ(drv.FT_Write(h, &ch, 1, &written), FT_IO_ERROR);
-    EXPECT_EQ(written, 0u);
-    EXPECT_EQ(clock.elapsed(), 0ns);
-    EXPECT_EQ(waiting(h), 0u);
     uint8_t buf[4];
-    uint32_t got = 99;
-    EXPECT_EQ(drv.FT_Read(h, buf, 4, &got), FT_IO_ERROR);
+    size_t got = 99;
+    EXPECT_EQ(drv.read(buf, 4, 50ms, got), PortStatus::Failed);
     EXPECT_EQ(got, 0u);
+    EXPECT_EQ(waiting(), 1u);
+    drv.fail("FT_Write");
+    auto before = clock.elapsed();
+    EXPECT_EQ(write({0xFE}), PortStatus::Failed);
+    EXPECT_EQ(clock.elapsed(), before);
+    EXPECT_EQ(waiting(), 1u);
 }
 
 TEST(SimDriverFailTest, EveryCallOrOnlyTheNthCounted) {
     SimDriver drv;
-    drv.fail("FT_ListDevices", 2);
+    // A listing counts one call for the number and one per adapter.
+    drv.fail("FT_ListDevices", 3);
     drv.fail("FT_SetLatencyTimer");
-    uint32_t count = 0;
-    EXPECT_EQ(drv.device_count(count), FT_OK);
-    EXPECT_EQ(drv.FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY), FT_IO_ERROR);
-    EXPECT_EQ(drv.device_count(count), FT_OK);
-    FT_HANDLE h = open_driver(drv);
-    EXPECT_EQ(drv.FT_SetLatencyTimer(h, 2), FT_IO_ERROR);
-    EXPECT_EQ(drv.FT_SetLatencyTimer(h, 2), FT_IO_ERROR);
+    std::vector<AdapterInfo> adapters;
+    EXPECT_EQ(drv.list(adapters), PortStatus::Ok);
+    EXPECT_EQ(adapters.size(), 1u);
+    EXPECT_EQ(drv.list(adapters), PortStatus::Failed);
+    EXPECT_EQ(drv.list(adapters), PortStatus::Ok);
+    open_driver(drv);
+    EXPECT_EQ(drv.configure(Latency{2}), PortStatus::Failed);
+    EXPECT_EQ(drv.configure(Latency{2}), PortStatus::Failed);
     EXPECT_EQ(drv.settings().latency_ms, 16);
     EXPECT_THROW(drv.fail("FT_Frobnicate"), std::invalid_argument);
 }
@@ -170,10 +165,10 @@ TEST(SimDriverFailTest, ConfiguredFaultsAndLatency) {
     config.latency_ms = 4;
     config.fail = {{"FT_GetLatencyTimer", 1}};
     SimDriver drv(config);
-    FT_HANDLE h = open_driver(drv);
+    open_driver(drv);
     uint8_t ms = 0;
-    EXPECT_EQ(drv.FT_GetLatencyTimer(h, &ms), FT_IO_ERROR);
-    EXPECT_EQ(drv.FT_GetLatencyTimer(h, &ms), FT_OK);
+    EXPECT_EQ(drv.latency(ms), PortStatus::Failed);
+    EXPECT_EQ(drv.latency(ms), PortStatus::Ok);
     EXPECT_EQ(ms, 4);
     config.fail = {{"FT_Nothing", 0}};
     EXPECT_THROW(SimDriver{config}, std::invalid_argument);
@@ -204,6 +199,16 @@ TEST_F(SimDriverModemLineTest, FailedLineChangeIsNotRecorded) {
     ASSERT_EQ(changes.size(), 3u);
     EXPECT_EQ(changes[1].line, ModemLine::Rts);
     EXPECT_FALSE(changes[1].asserted);
+}
+
+// A logger that runs for months pulses the lines every cycle.
+TEST_F(SimDriverModemLineTest, OnlyTheLatestLineChangesAreKept) {
+    auto& drv = start();
+    for (int i = 0; i < 1000; ++i) drv.set_modem_line(ModemLine::Dtr, i % 2 == 0);
+    auto changes = drv.line_changes();
+    ASSERT_EQ(changes.size(), SIM_LINE_CHANGES_KEPT);
+    EXPECT_FALSE(changes.back().asserted); // the 1000th
+    EXPECT_TRUE(changes.front().asserted);
 }
 
 } // namespace

@@ -70,9 +70,9 @@ class EngineTest : public SimBusTest, public JobRunner {
         }
     }
 
-    int run_job(int cmd) override {
-        return wait_for_job(cmd, [this](const char* line) { lines.push_back(line); });
-    }
+    using JobRunner::run_job;
+    // Runs the job on the selected node (or the whole bus), as a button does.
+    int run_job(int cmd) { return run_job(cmd, bk_bustarn.sel_index); }
 
     // Scans and expects to find every node.
     void scan() {
@@ -102,6 +102,13 @@ class EngineTest : public SimBusTest, public JobRunner {
 
     std::vector<std::string> lines;
     std::atomic<int> exchanges{0};
+
+    int wait_job(int cmd, int node) override {
+        return wait_for_job(cmd, node, [this](const char* line) { lines.push_back(line); });
+    }
+    void terminal_written() override {
+        drain_terminal([this](const char* line) { lines.push_back(line); });
+    }
 };
 
 } // namespace selvane::test

@@ -15,13 +15,13 @@ class SimBusTest : public VirtualTimeTest {
   protected:
     ~SimBusTest() override {
         ftdi_link_reset();
-        ftdi_set_driver(nullptr);
+        ftdi_set_port(nullptr);
     }
 
     // Installs the simulated adapter without opening the link.
     sim::SimDriver& install(const sim::SimBusConfig& config) {
         driver = std::make_unique<sim::SimDriver>(config);
-        ftdi_set_driver(driver.get());
+        ftdi_set_port(driver.get());
         return *driver;
     }
 

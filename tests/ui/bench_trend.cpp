@@ -8,6 +8,7 @@
 #include "ui/trend_form.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLineEdit>
 
@@ -116,10 +117,13 @@ struct Window {
     void paint(QImage& into) { trend->render(&into); }
 };
 
-std::unique_ptr<Window> window; // made by the first benchmark, gone before the application
+std::unique_ptr<Window> window; // made by the first benchmark, gone with the application
 
 Window& full_window() {
-    if (!window) window = std::make_unique<Window>();
+    if (!window) {
+        window = std::make_unique<Window>();
+        qAddPostRoutine([] { window.reset(); });
+    }
     return *window;
 }
 
@@ -164,13 +168,3 @@ void BM_MemoryOver10000Cycles(benchmark::State& state) {
 BENCHMARK(BM_MemoryOver10000Cycles)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    window.reset();
-    return 0;
-}

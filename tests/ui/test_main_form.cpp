@@ -51,7 +51,6 @@ class MainFormTest : public UiTest {
 
 TEST_F(MainFormTest, StartsWithOnlyTheScanButtonsAndTheHintLine) {
     start_windows(two_nodes());
-    EXPECT_TRUE(main().engine_started());
     EXPECT_EQ(main().windowTitle(), "Selvane - V1.50");
     EXPECT_EQ(enabled(), "11000000");
     EXPECT_EQ(find<QLabel>("LabelMode")->text(), "");
@@ -85,7 +84,6 @@ TEST_F(MainFormTest, ModeSwitchesSelectTheModeAndReportEverythingElse) {
         {{"-mQARTUNE", "x"}, 3, "<QARTUNE MODE>", {"Unknown Argument: 'x'"}},
     };
     for (const ModeCase& c : cases) {
-        windows.reset();
         dialogs.clear();
         start_windows(two_nodes(), c.args);
         SCOPED_TRACE(c.args.front());
@@ -94,16 +92,19 @@ TEST_F(MainFormTest, ModeSwitchesSelectTheModeAndReportEverythingElse) {
         EXPECT_EQ(find<QCheckBox>("CheckBoxSystem")->isVisible(), c.op_mode != 0);
         EXPECT_EQ(report_texts(), c.errors);
         for (const ShownBox& b : dialogs.reports()) EXPECT_EQ(b.level, ERR_ERROR);
-        EXPECT_TRUE(main().engine_started()); // start-up goes on after a bad argument
     }
 }
 
+// The program reads the mode switches, then starts the engine, and ends when
+// that fails.
 TEST_F(MainFormTest, NoAdapterMeansNoEngine) {
     sim::SimBusConfig bus;
     bus.adapters = {};
-    start_windows(bus);
-    EXPECT_FALSE(main().engine_started());
-    EXPECT_EQ(report_texts(), QStringList{"No Interface 'Seriell-ZX' found!"});
+    install(bus);
+    windows = std::make_unique<ui::SelvaneWindows>(std::vector<std::string>{"-mX"});
+    EXPECT_EQ(bk_start(), -1);
+    EXPECT_EQ(report_texts(),
+              (QStringList{"Unknown Argument: '-mX'", "No Interface 'Seriell-ZX' found!"}));
 }
 
 TEST_F(MainFormTest, SettingsComeFromConfigIniWhenTheWindowIsFirstShown) {
@@ -161,6 +162,41 @@ TEST_F(MainFormTest, ScanAllAsksBeforeARescan) {
     click("BitBtnScanAll");
     EXPECT_EQ(dialogs.shown().size(), 2u);
     EXPECT_EQ(lines("ListBoxNodes")[1], "[1234] CaloraEX (old) V1.0 P:2 'Hall'");
+}
+
+// Escape (or the close box) on the question is neither a rescan nor "only
+// complete data": no bus job starts.
+TEST_F(MainFormTest, ScanAllQuestionClosedStartsNoJob) {
+    start_windows(two_nodes());
+    click("BitBtnScan");
+    const QStringList before = terminal();
+    const size_t beeps = sounds.sounds().size(); // every job's end sounds
+    dialogs.answer(Answer::Closed);
+    click("BitBtnScanAll");
+    EXPECT_EQ(sounds.sounds().size(), beeps);
+    EXPECT_EQ(terminal(), before);
+    EXPECT_EQ(lines("ListBoxNodes"), (QStringList{"[0042] (Type: ??\?)", "[1234] (Type: ??\?)"}));
+    EXPECT_EQ(dialogs.shown().size(), 1u);
+}
+
+// The window system can close the main window while the progress dialog
+// blocks it; the program waits for the job instead of stopping the engine under it.
+TEST_F(MainFormTest, TheWindowStaysWhileAJobRuns) {
+    start_windows(two_nodes());
+    bool closed = false;
+    QObject::connect(&main(), &ui::TMain::closed, [&closed] { closed = true; });
+    JobHold hold;
+    when_shown("ProgressForm", [&](QWidget*) {
+        hold.wait_until_held();
+        main().close();
+        EXPECT_TRUE(main().isVisible());
+        hold.release();
+    });
+    click("BitBtnScan");
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(lines("ListBoxNodes").size(), 2);
+    main().close();
+    EXPECT_TRUE(closed);
 }
 
 TEST_F(MainFormTest, ScanAllAfterAFailedJobOnlyCompletesWhenItRescans) {
@@ -393,14 +429,15 @@ TEST_F(MainFormTest, UserModeKeepsTheSystemButtonsDisabled) {
     EXPECT_EQ(enabled(), "11111100");
 }
 
-TEST_F(MainFormTest, ExitClosesTheWindowAndStopsTheEngine) {
+// The program stops the engine once the window has closed.
+TEST_F(MainFormTest, ExitClosesTheWindow) {
     start_windows(two_nodes());
     bool closed = false;
     QObject::connect(&main(), &ui::TMain::closed, [&closed] { closed = true; });
     click("BitBtnExit");
     EXPECT_TRUE(closed);
     EXPECT_FALSE(main().isVisible());
-    EXPECT_EQ(bk_engine.bk_init, 0);
+    EXPECT_EQ(bk_get_cmd(), BK_CMD_NONE) << "no job left running";
 }
 
 } // namespace

@@ -68,6 +68,31 @@ TEST_F(ReportBoxTest, ReturnOnADestructiveQuestionKeepsTheData) {
     }
 }
 
+// Closing a real question (Escape) is told apart from its negative button.
+TEST_F(ReportBoxTest, EscapeOnAQuestionChoosesNoButton) {
+    ui::QtOperatorDialogs real;
+    const struct {
+        const char* how;
+        ui::Answer answer;
+    } cases[] = {{"Escape", ui::Answer::Closed}, {"&No", ui::Answer::No}, {"OK", ui::Answer::Ok}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        QTimer::singleShot(0, [&c] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            if (c.answer == ui::Answer::Closed) {
+                QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
+            for (auto* b : box->findChildren<QPushButton*>())
+                if (b->text() == c.how && b->isVisible()) b->click();
+        });
+        EXPECT_EQ(real.ask(nullptr, ui::QuestionKind::Confirmation, ui::Buttons::NoOk,
+                           "OK to full Rescan or only complete data?"),
+                  c.answer);
+    }
+}
+
 TEST_F(ReportBoxTest, FatalEndsTheProgramAfterTheBox) {
     EXPECT_EXIT(
         {

@@ -4,6 +4,7 @@
 // platform. Boxes, questions and file dialogs are answered by a script; the
 // windows' timers are shortened so no test waits for them.
 
+#include "bus/bus_bits.h"
 #include "engine/engine.h"
 #include "engine/node_table.h"
 #include "operator/settings.h"
@@ -20,9 +21,12 @@
 #include <QListWidget>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <semaphore>
 #include <string>
 #include <vector>
 
@@ -46,6 +50,32 @@ inline sim::SimNodeConfig temperature_node(uint16_t adr) {
     return n;
 }
 
+// Holds the worker inside the first bus exchange of the next job until
+// released, so a test can act while that job surely runs.
+class JobHold {
+  public:
+    JobHold() {
+        bus_set_trace([this](uint8_t, int) {
+            if (entered_.exchange(true)) return;
+            inside_.release();
+            go_.try_acquire_for(std::chrono::seconds(30));
+        });
+    }
+    ~JobHold() {
+        release();
+        bus_set_trace(nullptr);
+    }
+    // Waits until the worker is held (a deadlock guard, not a timing).
+    void wait_until_held() { inside_.try_acquire_for(std::chrono::seconds(30)); }
+    void release() {
+        if (!released_.exchange(true)) go_.release();
+    }
+
+  private:
+    std::atomic<bool> entered_{false}, released_{false};
+    std::binary_semaphore inside_{0}, go_{0};
+};
+
 class UiTest : public SimBusTest {
   protected:
     UiTest() {
@@ -57,7 +87,8 @@ class UiTest : public SimBusTest {
         ui::window_settings().clear(); // every test starts with the windows' first places
     }
     ~UiTest() override {
-        windows.reset(); // closes the main window's engine
+        windows.reset();
+        if (bk_engine.bk_init) bk_stop();
         ui::set_gui_report_sink(nullptr);
         ui::set_operator_dialogs(nullptr);
         ui::ui_timing = {};
@@ -65,11 +96,15 @@ class UiTest : public SimBusTest {
         settings_reset();
     }
 
-    // Installs the bus, creates the windows as the program does (args: the
-    // arguments after the program name) and shows the main window.
+    // Installs the bus, creates the windows and starts the engine as the
+    // program does (args: the arguments after the program name) and shows
+    // the main window.
     void start_windows(const sim::SimBusConfig& config, std::vector<std::string> args = {}) {
+        windows.reset();
+        if (bk_engine.bk_init) bk_stop();
         install(config);
         windows = std::make_unique<ui::SelvaneWindows>(args);
+        ASSERT_EQ(bk_start(), 0);
         windows->main->show();
         QApplication::processEvents();
     }

@@ -145,7 +145,9 @@ int cli_main(int argc, char** argv) {
     Options opt;
     CLI::App app{"Selvane command-line tool for the Tarn bus", "selvane-cli"};
     app.add_option("--adapter", opt.adapter,
-                   "usb or sim:FILE (default: $SELVANE_ADAPTER, else usb)");
+                   "usb, usb:serial=SERIAL, usb:path=BUS-PORT.PORT... or sim:FILE (default: "
+                   "$SELVANE_ADAPTER, else usb; $SELVANE_ADAPTER_STRICT=1 refuses several "
+                   "adapters for usb)");
     app.add_option("--pace", opt.pace, "simulated bus speed: 0 virtual time, 1 real time")
         ->check(pace_range());
     app.add_flag("--trace", opt.trace, "print every character exchange on stderr");

@@ -8,7 +8,10 @@
 #include "diag/cp1252.h"
 #include "link/ftdi_link.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 namespace selvane::cli {
 
@@ -18,25 +21,57 @@ Outcome number(int result, bool ok) {
     return {std::to_string(result), ok, result};
 }
 
+// "Seriell-ZX serial=A1 path=1-1.4.2"; what is unknown is left out.
+std::string adapter_entry(const AdapterInfo& a) {
+    std::string entry = cp1252_to_utf8(a.description);
+    if (!a.serial.empty()) entry += " serial=" + cp1252_to_utf8(a.serial);
+    if (!a.path.empty()) entry += " path=" + a.path;
+    return entry;
+}
+
+nlohmann::ordered_json adapter_json(const AdapterInfo& a) {
+    return {{"description", cp1252_to_utf8(a.description)},
+            {"serial", cp1252_to_utf8(a.serial)},
+            {"path", a.path}};
+}
+
+// The adapters of each description the link looks for, then those of any
+// other description (which only usb:serial= and usb:path= open).
 Outcome run_list(const CommandCall&) {
+    std::vector<AdapterInfo> all;
+    const bool ok = ftdi_list_adapters(all) >= 0;
     std::string line;
-    bool ok = true;
     nlohmann::ordered_json adapters = nlohmann::ordered_json::array();
-    for (const char* prefix : {FTDI_DESC_ADAPTER, FTDI_DESC_COMPATIBLE}) {
+    std::vector<bool> shown(all.size(), false);
+    auto group = [&](const char* name, const std::function<bool(const AdapterInfo&)>& in) {
         std::string names;
         nlohmann::ordered_json found = nlohmann::ordered_json::array();
-        char last[FT_DESC_SIZE] = {};
-        int count = ftdi_list(prefix, last, [&](const char* desc) {
-            names += (names.empty() ? "" : ", ") + cp1252_to_utf8(desc);
-            found.push_back(cp1252_to_utf8(desc));
-        });
-        ok = ok && count >= 0;
-        line += (line.empty() ? "'" : "; '") + std::string(prefix) + "' " + std::to_string(count) +
+        int count = 0;
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (shown[i] || !in(all[i])) continue;
+            shown[i] = true;
+            names += (names.empty() ? "" : ", ") + adapter_entry(all[i]);
+            found.push_back(cp1252_to_utf8(all[i].description));
+            ++count;
+        }
+        if (!ok) count = -1;
+        line += (line.empty() ? "" : "; ") + std::string(name) + " " + std::to_string(count) +
                 " [" + names + "]";
+        return std::pair(count, found);
+    };
+    for (const char* prefix : {FTDI_DESC_ADAPTER, FTDI_DESC_COMPATIBLE}) {
+        auto [count, found] =
+            group(("'" + std::string(prefix) + "'").c_str(),
+                  [&](const AdapterInfo& a) { return ftdi_desc_matches(a.description, prefix); });
         adapters.push_back({{"description", prefix}, {"count", count}, {"found", found}});
     }
+    if (std::find(shown.begin(), shown.end(), false) != shown.end())
+        group("other", [](const AdapterInfo&) { return true; });
+    nlohmann::ordered_json devices = nlohmann::ordered_json::array();
+    for (const AdapterInfo& a : all) devices.push_back(adapter_json(a));
     Outcome outcome{line, ok};
     outcome.fields["adapters"] = adapters;
+    outcome.fields["devices"] = devices;
     return outcome;
 }
 

@@ -52,7 +52,7 @@ Outcome wrong_key(const std::string& key, CoeffLayout layout) {
 std::optional<Outcome> open_editor(const CommandCall& c) {
     if (auto stop = prepare_edit(c)) return stop;
     if (bk_selected().coeff_rd_flag < 1) {
-        int r = c.jobs.run_job(BK_CMD_READ_COEFF);
+        int r = c.jobs.run_job(BK_CMD_READ_COEFF, bk_bustarn.sel_index);
         if (r != BK_RC_OK) return job_outcome(r);
     }
     editor().show();
@@ -85,7 +85,7 @@ std::vector<const CoeffKey*> all_keys(CoeffLayout layout) {
 // Writes the coefficients when the editor asks for it.
 Outcome write_when_asked(const CommandCall& c) {
     if (!editor().transfer) return {"unchanged", true};
-    int r = c.jobs.run_job(BK_CMD_WRITE_COEFF);
+    int r = c.jobs.run_job(BK_CMD_WRITE_COEFF, bk_bustarn.sel_index);
     if (r != BK_RC_OK) forget_node_data();
     return job_outcome(r);
 }

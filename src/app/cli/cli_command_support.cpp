@@ -71,7 +71,7 @@ std::string not_in_table(long adr) {
 std::optional<Outcome> prepare_edit(const CommandCall& c) {
     if (!select_node(c.args[0])) return refused(not_in_table(c.args[0]));
     if (bk_selected().typ != -1) return std::nullopt;
-    int r = c.jobs.run_job(BK_CMD_READ_TYPE);
+    int r = c.jobs.run_job(BK_CMD_READ_TYPE, bk_bustarn.sel_index);
     if (r != BK_RC_OK) return job_outcome(r);
     return std::nullopt;
 }

@@ -24,7 +24,7 @@ namespace {
 // Runs one job on the node at adr.
 Outcome node_job(const CommandCall& c, int cmd) {
     if (!select_node(c.args[0])) return refused(not_in_table(c.args[0]));
-    return job_outcome(c.jobs.run_job(cmd));
+    return job_outcome(c.jobs.run_job(cmd, bk_bustarn.sel_index));
 }
 
 Outcome run_write_user(const CommandCall& c) {
@@ -32,7 +32,7 @@ Outcome run_write_user(const CommandCall& c) {
     if (!descr) return refused_input();
     if (auto stop = prepare_edit(c)) return *stop;
     if (bk_selected().user_rd_flag == 0) {
-        int r = c.jobs.run_job(BK_CMD_READ_USER);
+        int r = c.jobs.run_job(BK_CMD_READ_USER, bk_bustarn.sel_index);
         if (r != BK_RC_OK) return job_outcome(r);
     }
     NodeRecord copy = bk_selected();
@@ -42,7 +42,7 @@ Outcome run_write_user(const CommandCall& c) {
     case EditOutcome::Unchanged: return {"unchanged", true};
     case EditOutcome::Stored: break;
     }
-    int r = c.jobs.run_job(BK_CMD_WRITE_USER);
+    int r = c.jobs.run_job(BK_CMD_WRITE_USER, bk_bustarn.sel_index);
     if (r != BK_RC_OK) forget_node_data();
     return job_outcome(r);
 }
@@ -102,11 +102,11 @@ Outcome run_write_coeff(const CommandCall& c) {
                        std::to_string(count) + " coefficient bytes, " + std::to_string(given) +
                        " given");
     if (bk_selected().coeff_rd_flag < 1) {
-        int r = c.jobs.run_job(BK_CMD_READ_COEFF);
+        int r = c.jobs.run_job(BK_CMD_READ_COEFF, bk_bustarn.sel_index);
         if (r != BK_RC_OK) return job_outcome(r);
     }
     for (size_t i = 0; i < given; ++i) bk_selected().coeff[i] = static_cast<uint8_t>(c.args[i + 1]);
-    int r = c.jobs.run_job(BK_CMD_WRITE_COEFF);
+    int r = c.jobs.run_job(BK_CMD_WRITE_COEFF, bk_bustarn.sel_index);
     if (r != BK_RC_OK) forget_node_data();
     return job_outcome(r);
 }
@@ -114,7 +114,7 @@ Outcome run_write_coeff(const CommandCall& c) {
 // A new scan makes the last measurement history, as the scan buttons do.
 Outcome run_scan(const CommandCall& c) {
     measured_flag = 0;
-    return with_nodes(job_outcome(c.jobs.run_job(BK_CMD_SCAN)));
+    return with_nodes(job_outcome(c.jobs.run_job(BK_CMD_SCAN, BK_ALL_NODES)));
 }
 
 Outcome run_nodes(const CommandCall& c) {
@@ -166,7 +166,9 @@ const std::vector<CommandDef>& engine_commands() {
         {"beep-test",
          {},
          "beep-test",
-         [](const CommandCall& c) { return job_outcome(c.jobs.run_job(BK_CMD_BEEP_TEST)); }},
+         [](const CommandCall& c) {
+             return job_outcome(c.jobs.run_job(BK_CMD_BEEP_TEST, BK_ALL_NODES));
+         }},
     };
     return table;
 }

@@ -5,10 +5,22 @@
 
 namespace selvane::cli {
 
-int CliJobRunner::run_job(int cmd) {
+int CliJobRunner::wait_job(int cmd, int node) {
     return wait_for_job(
-        cmd, [this](const char* line) { out_ << cp1252_to_utf8(line) << std::endl; },
-        cli_interrupted);
+        cmd, node, [this](const char* line) { print(line); }, cli_interrupted);
+}
+
+// After Ctrl-C no further job of the operation starts.
+bool CliJobRunner::cancel_asked() const {
+    return cli_interrupted();
+}
+
+void CliJobRunner::terminal_written() {
+    drain_terminal([this](const char* line) { print(line); });
+}
+
+void CliJobRunner::print(const char* line) {
+    out_ << cp1252_to_utf8(line) << std::endl;
 }
 
 } // namespace selvane::cli

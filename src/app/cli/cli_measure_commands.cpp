@@ -84,7 +84,9 @@ const std::vector<CommandDef>& measure_commands() {
         {"if-test",
          {},
          "if-test",
-         [](const CommandCall& c) { return job_outcome(c.jobs.run_job(BK_CMD_IF_TEST)); }},
+         [](const CommandCall& c) {
+             return job_outcome(c.jobs.run_job(BK_CMD_IF_TEST, BK_ALL_NODES));
+         }},
         {"log", {Arg::Word, Arg::Interval, Arg::Count}, "log FILE INTERVAL COUNT", run_log},
         {"report", {Arg::Text}, "report FILE", run_report},
     };

@@ -16,8 +16,8 @@ namespace {
 // Stands for the engine while the link is down: every job fails at once, so
 // the cycle writes its line with empty fields.
 class LinkDownRunner final : public JobRunner {
-  public:
-    int run_job(int) override { return BK_RC_ERROR; }
+  protected:
+    int wait_job(int, int) override { return BK_RC_ERROR; }
 };
 
 } // namespace

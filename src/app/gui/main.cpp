@@ -1,11 +1,13 @@
 // selvane: the operator's window program. The adapter comes from
-// SELVANE_ADAPTER ("usb" or "sim:FILE") and telegram batching from
+// SELVANE_ADAPTER ("usb", "usb:serial=SERIAL", "usb:path=BUS-PORT.PORT..." or
+// "sim:FILE", with SELVANE_ADAPTER_STRICT) and telegram batching from
 // SELVANE_BURST, so the command line carries only the mode switch.
 
 #include "app/adapter_setting.h"
 #include "bus/bus_burst.h"
 #include "diag/report.h"
 #include "diag/term.h"
+#include "engine/engine.h"
 #include "engine/node_table.h"
 #include "link/usb_access_notice.h"
 #include "operator/settings.h"
@@ -45,11 +47,18 @@ int main(int argc, char** argv) {
     usb_set_notice_hook([](const std::string& line) { term_printf("%s\n", line.c_str()); });
     bk_bustarn_reset();
     settings_reset();
-    ui::SelvaneWindows windows(std::vector<std::string>(argv + 1, argv + argc));
-    if (!windows.main->engine_started()) return -1;
-    QObject::connect(windows.main.get(), &ui::TMain::closed, &app, &QApplication::quit);
-    windows.main->show();
-    int status = app.exec();
+    int status = -1;
+    {
+        // The mode switches are read first, as the window's construction
+        // reports a bad one; then the engine starts.
+        ui::SelvaneWindows windows(std::vector<std::string>(argv + 1, argv + argc));
+        if (bk_start() == 0) {
+            QObject::connect(windows.main.get(), &ui::TMain::closed, &app, &QApplication::quit);
+            windows.main->show();
+            status = app.exec();
+            bk_stop(); // the result does not matter any more
+        }
+    }
     usb_set_notice_hook(nullptr);
     set_sound_sink(nullptr);
     ui::set_gui_report_sink(nullptr);

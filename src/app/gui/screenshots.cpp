@@ -5,6 +5,7 @@
 // offscreen platform unless another is chosen.
 
 #include "app/adapter_setting.h"
+#include "engine/engine.h"
 #include "engine/node_table.h"
 #include "operator/settings.h"
 #include "ui/automation/modal_driver.h"
@@ -186,13 +187,14 @@ int main(int argc, char** argv) {
     if (!backend) return 1;
     bk_bustarn_reset();
     settings_reset();
+    if (bk_start() != 0) return 1;
     {
         ui::SelvaneWindows windows({"-mVELDORN"});
-        if (!windows.main->engine_started()) return 1;
         windows.main->show();
         QApplication::processEvents();
         work_the_bus(windows);
     }
+    bk_stop();
     for (const ui::ShownBox& b : dialogs.reports())
         std::fprintf(stderr, "report: %s\n", b.text.toLocal8Bit().constData());
     ui::set_gui_report_sink(nullptr);

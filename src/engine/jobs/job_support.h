@@ -16,9 +16,6 @@ inline int write_reg(int adr, int reg, int value) {
     return bus_write_reg(static_cast<int16_t>(adr), static_cast<int16_t>(reg), value & 0xFF);
 }
 
-// Writes the line and gives the error result.
-int job_error(const char* line);
-
 // A description character ends the text when it is a control character or erased.
 inline bool ends_descr(uint8_t c) {
     return c < 32 || c == 255;

@@ -1,20 +1,23 @@
 #pragma once
 
-// The bus jobs the worker runs, one per command code. Each writes its steps
-// to the terminal and returns BK_RC_OK, BK_RC_CANCEL or BK_RC_ERROR.
+// The bus jobs, one per command code (see job_table.h). Each writes its steps
+// to the terminal and returns BK_RC_OK, BK_RC_CANCEL or BK_RC_ERROR; the node
+// jobs work on the selected node (sel_index).
+
+#include "engine/jobs/job_context.h"
 
 namespace selvane {
 
-int bk_beep_test();   // command 2
-int bk_scan();        // command 3
-int bk_read_type();   // command 4, selected node
-int bk_read_user();   // command 5, selected node
-int bk_write_user();  // command 6, selected node
-int bk_write_sys();   // command 7, selected node
-int bk_read_coeff();  // command 8, selected node
-int bk_write_coeff(); // command 9, selected node
-int bk_measure();     // command 10, selected node or all when the selection is -1
-int bk_if_test();     // command 11; always done
+int bk_beep_test(JobContext& job);   // command 2
+int bk_scan(JobContext& job);        // command 3
+int bk_read_type(JobContext& job);   // command 4
+int bk_read_user(JobContext& job);   // command 5
+int bk_write_user(JobContext& job);  // command 6
+int bk_write_sys(JobContext& job);   // command 7
+int bk_read_coeff(JobContext& job);  // command 8
+int bk_write_coeff(JobContext& job); // command 9
+int bk_measure(JobContext& job); // command 10, the selected node or all when the selection is -1
+int bk_if_test(JobContext& job); // command 11; always done
 
 // Node registers
 constexpr int REG_USER_POS_H = 0x1000;

@@ -3,12 +3,9 @@
 #include "diag/report.h"
 #include "diag/term.h"
 #include "engine/conversion/convert_measurement.h"
-#include "engine/engine.h"
-#include "engine/jobs/job_support.h"
 #include "engine/jobs/jobs.h"
 #include "engine/node_table.h"
 #include "engine/sensor_types.h"
-#include "engine/worker.h"
 #include "link/clock.h"
 
 #include <algorithm>
@@ -80,30 +77,27 @@ int read_node(int j, uint32_t cycle) {
 } // namespace
 
 // Measures the selected node, or every node when the selection is -1.
-int bk_measure() {
+int bk_measure(JobContext& job) {
     BusTarn& t = bk_bustarn;
     bus_reset();
     const int sel = t.sel_index;
     int longest_ms = 0;
     const int wanted = prepare_cycle(sel, longest_ms);
-    if (wanted == 0) return job_error("*** ERROR: NO SENSORS! ***\n");
+    if (wanted == 0) return job.fail("*** ERROR: NO SENSORS! ***\n");
     const uint32_t cycle = ++t.cycles;
 
-    term_printf("Measure %d Sensors (%d msec)\n", wanted, longest_ms);
-    bks_set_progress(10);
+    job.print("Measure %d Sensors (%d msec)\n", wanted, longest_ms);
+    job.progress(10);
     bus_trigger(0, BUS_KIND_TRIGGER, 0, longest_ms + 100);
-    bks_set_progress(20);
+    job.progress(20);
 
     for (int j = 0; j < t.anz_knoten; ++j) {
-        bks_set_progress(j * 80 / t.anz_knoten + 20);
-        if (!bks_still(BK_CMD_MEASURE)) {
-            term_printf("*** CANCEL ***\n");
-            return BK_RC_CANCEL;
-        }
+        job.progress(j * 80 / t.anz_knoten + 20);
+        if (!job.still_wanted()) return job.cancelled();
         if (sel >= 0 && sel != j) continue;
         if (read_node(j, cycle) != BK_RC_OK) return BK_RC_ERROR;
     }
-    term_printf("OK\n");
+    job.print("OK\n");
     measured_flag = 1;
     return BK_RC_OK;
 }

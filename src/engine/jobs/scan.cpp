@@ -1,11 +1,8 @@
 #include "bus/bus_bits.h"
 #include "bus/bus_telegrams.h"
 #include "diag/sound.h"
-#include "diag/term.h"
-#include "engine/engine.h"
 #include "engine/jobs/jobs.h"
 #include "engine/node_table.h"
-#include "engine/worker.h"
 #include "link/clock.h"
 
 #include <cstdint>
@@ -18,24 +15,18 @@ bool answers(uint32_t lower, uint32_t upper) {
     return bus_search(0, static_cast<int16_t>(lower), static_cast<int16_t>(upper)) == 0;
 }
 
-int fail(const char* line) {
-    term_printf("%s", line);
-    return BK_RC_ERROR;
-}
-
 // Binary search over the address space, lower half first. A level where both
 // halves answered is marked in the pending mask so the search can climb back
 // to it for the upper half once the lower one is exhausted.
 class Search {
   public:
+    explicit Search(JobContext& job) : job_(job) {}
+
     int run() {
         for (;;) {
-            if (!bks_still(BK_CMD_SCAN)) {
-                term_printf("*** CANCEL ***\n");
-                return BK_RC_CANCEL;
-            }
+            if (!job_.still_wanted()) return job_.cancelled();
             ++steps_;
-            if (!descend()) return fail("*** ERROR: BUS ERROR! ***\n");
+            if (!descend()) return job_.fail("*** ERROR: BUS ERROR! ***\n");
             show_progress();
             if (half_ > 1) {
                 half_ >>= 1;
@@ -71,16 +62,16 @@ class Search {
         int percent = steps_ * 100 / estimate_;
         if (percent > shown_) {
             shown_ = percent;
-            bks_set_progress(percent);
+            job_.progress(percent);
         }
     }
 
     bool store_node() {
         BusTarn& t = bk_bustarn;
-        term_printf("-> Found Adr. %04X\n", base_);
+        job_.print("-> Found Adr. %04X\n", base_);
         sys_beep(SysSound::Exclamation);
         if (t.anz_knoten == BK_MAX_NODES) {
-            term_printf("*** ERROR: TOO MANX NODES (>%d) ***\n", BK_MAX_NODES);
+            job_.print("*** ERROR: TOO MANX NODES (>%d) ***\n", BK_MAX_NODES);
             return false;
         }
         NodeRecord& n = t.knoten[t.anz_knoten++];
@@ -91,7 +82,7 @@ class Search {
     }
 
     int finish() {
-        term_printf("Found %d Sensors\n", bk_bustarn.anz_knoten);
+        job_.print("Found %d Sensors\n", bk_bustarn.anz_knoten);
         clock().sleep_ms(50);
         return BK_RC_OK;
     }
@@ -104,6 +95,7 @@ class Search {
         }
     }
 
+    JobContext& job_;
     uint32_t half_ = 0x8000;
     uint32_t base_ = 0;
     uint32_t pending_ = 0;
@@ -115,17 +107,17 @@ class Search {
 
 } // namespace
 
-int bk_scan() {
+int bk_scan(JobContext& job) {
     bk_bustarn.sel_index = -1;
     bk_bustarn.anz_knoten = 0;
-    term_printf("Scan Tarn-Bus...\n");
+    job.print("Scan Tarn-Bus...\n");
     int idle = bus_reset();
-    if (idle == -1) return fail("*** ERROR: BUS SHORT CIRCUIT ***\n");
-    if (idle < 0) return fail("*** ERROR: INTRERFACE ERROR ***\n");
-    bks_set_progress(1);
+    if (idle == -1) return job.fail("*** ERROR: BUS SHORT CIRCUIT ***\n");
+    if (idle < 0) return job.fail("*** ERROR: INTRERFACE ERROR ***\n");
+    job.progress(1);
     if (bus_search(0, 0x0000, static_cast<int16_t>(0xFFFF)) != 0)
-        return fail("*** ERROR: NO SENSOR ***\n");
-    return Search().run();
+        return job.fail("*** ERROR: NO SENSOR ***\n");
+    return Search(job).run();
 }
 
 } // namespace selvane

@@ -1,10 +1,7 @@
 #include "bus/bus_bits.h"
-#include "diag/term.h"
-#include "engine/engine.h"
 #include "engine/jobs/job_support.h"
 #include "engine/jobs/jobs.h"
 #include "engine/node_table.h"
-#include "engine/worker.h"
 
 #include <cstdint>
 
@@ -17,10 +14,10 @@ int descr_progress(int i) {
 }
 
 // Reads up to 16 characters into the record; false when a read failed.
-bool read_descr(NodeRecord& n) {
+bool read_descr(JobContext& job, NodeRecord& n) {
     for (int i = 0; i < BK_DESCR_LEN; ++i) {
         int c = read_reg(n.adr, REG_USER_DESCR + i);
-        bks_set_progress(descr_progress(i));
+        job.progress(descr_progress(i));
         if (c < 0) return false;
         if (ends_descr(static_cast<uint8_t>(c))) {
             n.user_descr[i] = '\0';
@@ -34,59 +31,59 @@ bool read_descr(NodeRecord& n) {
 
 // Writes the description up to its end. A shorter text than the node held
 // is closed with an erased register, so a read gives back what was written.
-bool write_descr(const NodeRecord& n) {
+bool write_descr(JobContext& job, const NodeRecord& n) {
     int i = 0;
     for (; i < BK_DESCR_LEN; ++i) {
         auto c = static_cast<uint8_t>(n.user_descr[i]);
         if (ends_descr(c)) break;
         if (write_reg(n.adr, REG_USER_DESCR + i, c) != 0) return false;
-        bks_set_progress(descr_progress(i));
+        job.progress(descr_progress(i));
     }
     return i == BK_DESCR_LEN || write_reg(n.adr, REG_USER_DESCR + i, REG_ERASED) == 0;
 }
 
 } // namespace
 
-int bk_read_user() {
+int bk_read_user(JobContext& job) {
     NodeRecord& n = bk_selected();
     bus_reset();
-    term_printf("Read User.Position of Adr. %04X\n", n.adr);
+    job.print("Read User.Position of Adr. %04X\n", n.adr);
     int high = read_reg(n.adr, REG_USER_POS_H);
-    bks_set_progress(5);
+    job.progress(5);
     int low = -1;
     if (high >= 0) {
         low = read_reg(n.adr, REG_USER_POS_L);
-        bks_set_progress(11);
+        job.progress(11);
     }
-    if (low < 0) return job_error("*** ERROR: READ ERROR! ***\n");
+    if (low < 0) return job.fail("*** ERROR: READ ERROR! ***\n");
     n.user_pos = static_cast<int16_t>(high * 256 + low);
-    term_printf("User.Position = %d (.dec)\n", n.user_pos);
+    job.print("User.Position = %d (.dec)\n", n.user_pos);
     n.pos_changed = 0;
 
-    term_printf("Read User.Description of Adr. %04X\n", n.adr);
-    if (!read_descr(n)) return job_error("*** ERROR: READ ERROR! ***\n");
-    term_printf("User.Description = '%s'\n", n.user_descr);
+    job.print("Read User.Description of Adr. %04X\n", n.adr);
+    if (!read_descr(job, n)) return job.fail("*** ERROR: READ ERROR! ***\n");
+    job.print("User.Description = '%s'\n", n.user_descr);
     n.user_rd_flag = 1;
     return BK_RC_OK;
 }
 
-int bk_write_user() {
+int bk_write_user(JobContext& job) {
     NodeRecord& n = bk_selected();
     bus_reset();
-    term_printf("Write User.Position of Adr. %04X = %d (dez.)\n", n.adr, n.user_pos);
+    job.print("Write User.Position of Adr. %04X = %d (dez.)\n", n.adr, n.user_pos);
     int r = write_reg(n.adr, REG_USER_POS_H, n.user_pos >> 8);
-    bks_set_progress(5);
+    job.progress(5);
     if (r == 0) {
         r = write_reg(n.adr, REG_USER_POS_L, n.user_pos);
-        bks_set_progress(11);
+        job.progress(11);
     }
-    if (r != 0) return job_error("*** ERROR: WRITE ERROR! ***\n");
+    if (r != 0) return job.fail("*** ERROR: WRITE ERROR! ***\n");
     n.pos_changed = 0;
 
-    term_printf("Write User.Description of Adr. %04X = '%s'\n", n.adr, n.user_descr);
-    if (!write_descr(n)) return job_error("*** ERROR: WRITE ERROR! ***\n");
+    job.print("Write User.Description of Adr. %04X = '%s'\n", n.adr, n.user_descr);
+    if (!write_descr(job, n)) return job.fail("*** ERROR: WRITE ERROR! ***\n");
     n.descr_changed = 0;
-    term_printf("OK\n");
+    job.print("OK\n");
     return BK_RC_OK;
 }
 

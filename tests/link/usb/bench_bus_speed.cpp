@@ -18,7 +18,6 @@
 #include "engine/node_table.h"
 #include "link/ftdi_link.h"
 #include "link/usb_ftdi_driver.h"
-#include "link/usb_rx_clock.h"
 #include "sim/sim_driver.h"
 
 #include <benchmark/benchmark.h>
@@ -83,12 +82,12 @@ Run wire_model(int nodes, bool burst) {
     VirtualClock time;
     set_clock(&time);
     sim::SimDriver driver(full_bus(nodes));
-    ftdi_set_driver(&driver);
+    ftdi_set_port(&driver);
     bus_set_burst(burst);
     Run run = scan_and_measure_all(time);
     bus_set_burst(false);
     ftdi_link_reset();
-    ftdi_set_driver(nullptr);
+    ftdi_set_port(nullptr);
     set_clock(nullptr);
     return run;
 }
@@ -116,11 +115,10 @@ void BM_SpeedScanMeasureAll(benchmark::State& state) {
     test::EmulatedFtdiChip& chip = testbed.add_chip("Seriell-ZX", full_bus(nodes));
     VirtualClock time;
     {
-        UsbFtdiDriver driver;
-        UsbRxClock rx_clock(driver, &time); // the pause between polls the program uses
-        set_clock(&rx_clock);
+        UsbFtdiDriver driver; // the pause between polls the program uses
+        set_clock(&time);
         chip.keep_time(test::ChipTiming{.clock = &time});
-        ftdi_set_driver(&driver);
+        ftdi_set_port(&driver);
         bus_set_burst(burst);
         Run usb;
         int before = chip.bulk_transfers();
@@ -129,7 +127,7 @@ void BM_SpeedScanMeasureAll(benchmark::State& state) {
         report(state, usb, wire, chip.bulk_transfers() - before);
         bus_set_burst(false);
         ftdi_link_reset();
-        ftdi_set_driver(nullptr);
+        ftdi_set_port(nullptr);
         set_clock(nullptr);
     }
 }
@@ -153,10 +151,9 @@ void BM_SpeedPerBit(benchmark::State& state) {
     VirtualClock time;
     {
         UsbFtdiDriver driver;
-        UsbRxClock rx_clock(driver, &time);
-        set_clock(&rx_clock);
+        set_clock(&time);
         chip.keep_time(test::ChipTiming{.clock = &time});
-        ftdi_set_driver(&driver);
+        ftdi_set_port(&driver);
         if (ftdi_open() != 0) {
             state.SkipWithError("the emulated adapter did not open");
         } else {
@@ -173,7 +170,7 @@ void BM_SpeedPerBit(benchmark::State& state) {
             ftdi_close();
         }
         ftdi_link_reset();
-        ftdi_set_driver(nullptr);
+        ftdi_set_port(nullptr);
         set_clock(nullptr);
     }
 }
@@ -185,7 +182,7 @@ void BM_SpeedSimCpuPerBit(benchmark::State& state) {
     VirtualClock time;
     set_clock(&time);
     sim::SimDriver driver;
-    ftdi_set_driver(&driver);
+    ftdi_set_port(&driver);
     if (ftdi_open() != 0) {
         state.SkipWithError("the simulated adapter did not open");
     } else {
@@ -197,7 +194,7 @@ void BM_SpeedSimCpuPerBit(benchmark::State& state) {
         ftdi_close();
     }
     ftdi_link_reset();
-    ftdi_set_driver(nullptr);
+    ftdi_set_port(nullptr);
     set_clock(nullptr);
 }
 BENCHMARK(BM_SpeedSimCpuPerBit)->Arg(0)->Arg(1)->ArgName("burst")->Unit(benchmark::kMicrosecond);

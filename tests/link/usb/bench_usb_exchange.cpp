@@ -10,7 +10,6 @@
 #include "emulated_ftdi_chip.h"
 #include "link/ftdi_link.h"
 #include "link/usb_ftdi_driver.h"
-#include "link/usb_rx_clock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,11 +23,10 @@ static void BM_BitExchange(benchmark::State& state) {
     }
     test::EmulatedFtdiChip& chip = testbed.add_chip("Seriell-ZX");
     {
-        UsbFtdiDriver driver;
+        UsbFtdiDriver driver(std::chrono::milliseconds(1));
         VirtualClock time;
-        UsbRxClock rx_clock(driver, &time, std::chrono::milliseconds(1));
-        set_clock(&rx_clock);
-        ftdi_set_driver(&driver);
+        set_clock(&time);
+        ftdi_set_port(&driver);
         if (ftdi_open() != 0) {
             state.SkipWithError("the emulated adapter did not open");
         } else {
@@ -39,7 +37,7 @@ static void BM_BitExchange(benchmark::State& state) {
             ftdi_close();
         }
         ftdi_link_reset();
-        ftdi_set_driver(nullptr);
+        ftdi_set_port(nullptr);
         set_clock(nullptr);
     }
 }

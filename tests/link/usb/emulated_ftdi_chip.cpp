@@ -71,6 +71,37 @@ std::vector<uint8_t> config_descriptor() {
             0x07, 0x05, EP_OUT, 0x02, PACKET_SIZE, 0x00, 0x00};            // bulk out
 }
 
+// A USB 2.0 hub: one interface of the hub class with its status endpoint.
+std::vector<uint8_t> hub_descriptors() {
+    return {0x12, 0x01, 0x00, 0x02, 0x09, 0x00, 0x01, 0x40, 0x6b,
+            0x1d, 0x02, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, // device: class 9, 1d6b:0002
+            0x09, 0x02, 0x19, 0x00, 0x01, 0x01, 0x00, 0xe0, 0x00, // config
+            0x09, 0x04, 0x00, 0x00, 0x01, 0x09, 0x00, 0x00, 0x00, // interface
+            0x07, 0x05, 0x81, 0x03, 0x04, 0x00, 0x0c};            // interrupt in
+}
+
+// The sysfs record umockdev builds a USB device from.
+std::string usb_record(const std::string& sys_path, int bus_number, int device_number,
+                       const std::string& devnode, const std::string& attributes,
+                       const std::vector<uint8_t>& descriptors) {
+    char bus[8], dev[8];
+    std::snprintf(bus, sizeof bus, "%03d", bus_number);
+    std::snprintf(dev, sizeof dev, "%03d", device_number);
+    return "P: " + sys_path + "\n" + "N: " + devnode.substr(5) + "\n" +
+           "E: SUBSYSTEM=usb\nE: DRIVER=usb\nE: DEVTYPE=usb_device\n" + "E: BUSNUM=" + bus +
+           "\nE: DEVNUM=" + dev + "\nE: DEVNAME=" + devnode + "\n" +
+           "A: busnum=" + std::to_string(bus_number) + "\\n\n" +
+           "A: devnum=" + std::to_string(device_number) + "\\n\n" +
+           "A: bConfigurationValue=1\\n\nA: speed=12\\n\n" + attributes +
+           "H: descriptors=" + hex(descriptors) + "\n";
+}
+
+std::string devnode_of(int bus_number, int device_number) {
+    char node[32];
+    std::snprintf(node, sizeof node, "/dev/bus/usb/%03d/%03d", bus_number, device_number);
+    return node;
+}
+
 std::vector<uint8_t> string_descriptor(const std::string& text) {
     std::vector<uint8_t> d{static_cast<uint8_t>(2 + 2 * text.size()), 0x03};
     for (char c : text) {
@@ -108,15 +139,11 @@ bool device_file_refused(const char* path) {
     return refused_nodes.count(path) > 0;
 }
 
-EmulatedFtdiChip::EmulatedFtdiChip(int bus_number, std::string description, uint16_t product,
-                                   const sim::SimBusConfig& bus)
-    : bus_number_(bus_number), devnode_([&] {
-          char node[32];
-          std::snprintf(node, sizeof node, "/dev/bus/usb/%03d/001", bus_number);
-          return std::string(node);
-      }()),
-      description_(std::move(description)), product_(product), handler_(umockdev_ioctl_base_new()),
-      bus_(bus) {
+EmulatedFtdiChip::EmulatedFtdiChip(int bus_number, int device_number, std::string sys_path,
+                                   ChipPlug plug, const sim::SimBusConfig& bus)
+    : bus_number_(bus_number), device_number_(device_number),
+      devnode_(devnode_of(bus_number, device_number)), sys_path_(std::move(sys_path)),
+      plug_(std::move(plug)), handler_(umockdev_ioctl_base_new()), bus_(bus) {
     g_signal_connect_after(handler_, "handle-ioctl", G_CALLBACK(ioctl_trampoline), this);
     g_signal_connect(handler_, "client-vanished", G_CALLBACK(vanished_trampoline), this);
 }
@@ -131,17 +158,12 @@ EmulatedFtdiChip::~EmulatedFtdiChip() {
 }
 
 std::string EmulatedFtdiChip::sysfs_record() const {
-    std::vector<uint8_t> descriptors = device_descriptor(product_);
+    std::vector<uint8_t> descriptors = device_descriptor(plug_.product);
     for (uint8_t b : config_descriptor()) descriptors.push_back(b);
-    char bus[8];
-    std::snprintf(bus, sizeof bus, "%03d", bus_number_);
-    std::string sys = "/devices/usb" + std::to_string(bus_number_);
-    return "P: " + sys + "\n" + "N: " + devnode_.substr(5) + "\n" +
-           "E: SUBSYSTEM=usb\nE: DRIVER=usb\nE: DEVTYPE=usb_device\n" + "E: BUSNUM=" + bus +
-           "\nE: DEVNUM=001\nE: DEVNAME=" + devnode_ + "\n" +
-           "A: busnum=" + std::to_string(bus_number_) + "\\n\n" +
-           "A: devnum=1\\n\nA: bConfigurationValue=1\\n\nA: speed=12\\n\n" +
-           "A: product=" + description_ + "\\n\n" + "H: descriptors=" + hex(descriptors) + "\n";
+    return usb_record(sys_path_, bus_number_, device_number_, devnode_,
+                      "A: product=" + plug_.description + "\\n\n" + "A: serial=" + plug_.serial +
+                          "\\n\n",
+                      descriptors);
 }
 
 std::vector<ChipRequest> EmulatedFtdiChip::requests() const {
@@ -380,12 +402,12 @@ int EmulatedFtdiChip::control(const uint8_t* setup, uint8_t* data, int& length) 
     length = 0;
     if (type == 0x80 && request == 0x06) { // GET_DESCRIPTOR
         uint8_t kind = value >> 8, number = value & 0xff;
-        if (kind == 0x01) return answer(device_descriptor(product_));
+        if (kind == 0x01) return answer(device_descriptor(plug_.product));
         if (kind == 0x02) return answer(config_descriptor());
         if (kind == 0x03 && number == 0) return answer({0x04, 0x03, 0x09, 0x04}); // US English
         if (kind == 0x03 && number == 1) return answer(string_descriptor("FTDI"));
-        if (kind == 0x03 && number == 2) return answer(string_descriptor(description_));
-        if (kind == 0x03 && number == 3) return answer(string_descriptor("SZX00001"));
+        if (kind == 0x03 && number == 2) return answer(string_descriptor(plug_.description));
+        if (kind == 0x03 && number == 3) return answer(string_descriptor(plug_.serial));
         return -EPIPE;
     }
     std::lock_guard lock(mutex_);
@@ -473,19 +495,60 @@ FtdiTestbed::~FtdiTestbed() {
 
 EmulatedFtdiChip& FtdiTestbed::add_chip(const std::string& description,
                                         const sim::SimBusConfig& bus, uint16_t product) {
-    int number = static_cast<int>(chips_.size()) + 1;
-    auto chip = std::make_unique<EmulatedFtdiChip>(number, description, product, bus);
+    return add_chip(ChipPlug{.description = description, .product = product}, bus);
+}
+
+EmulatedFtdiChip& FtdiTestbed::add_chip(const ChipPlug& plug, const sim::SimBusConfig& bus) {
+    int bus_number = next_free_bus_;
+    std::string sys_path = "/devices/usb" + std::to_string(bus_number);
+    if (plug.path.empty()) {
+        ++next_free_bus_;
+    } else {
+        bus_number = std::stoi(plug.path);
+        next_free_bus_ = std::max(next_free_bus_, bus_number + 1);
+        sys_path = add_hubs(bus_number, plug.path);
+    }
+    int device_number = ++devices_[bus_number];
+    auto chip = std::make_unique<EmulatedFtdiChip>(bus_number, device_number, sys_path, plug, bus);
     GError* error = nullptr;
     // The handler must be in place before the device appears.
     if (!umockdev_testbed_attach_ioctl(testbed_, chip->devnode().c_str(), chip->handler(),
-                                       &error) ||
-        !umockdev_testbed_add_from_string(testbed_, chip->sysfs_record().c_str(), &error)) {
+                                       &error)) {
         std::string message = error ? error->message : "unknown error";
         if (error) g_error_free(error);
         throw std::runtime_error("umockdev refused the emulated chip: " + message);
     }
+    add_record(chip->sysfs_record());
     chips_.push_back(std::move(chip));
     return *chips_.back();
+}
+
+void FtdiTestbed::add_record(const std::string& record) {
+    GError* error = nullptr;
+    if (!umockdev_testbed_add_from_string(testbed_, record.c_str(), &error)) {
+        std::string message = error ? error->message : "unknown error";
+        if (error) g_error_free(error);
+        throw std::runtime_error("umockdev refused the emulated device: " + message);
+    }
+}
+
+std::string FtdiTestbed::add_hubs(int bus_number, const std::string& path) {
+    // "1-1.4.2": the root hub usb1, the hubs 1-1 and 1-1.4, the chip at 1-1.4.2.
+    std::vector<std::string> names;
+    for (size_t end = path.find('.');; end = path.find('.', end + 1)) {
+        names.push_back(path.substr(0, end));
+        if (end == std::string::npos) break;
+    }
+    std::string sys_path = "/devices/usb" + std::to_string(bus_number);
+    for (size_t i = 0;; ++i) {
+        if (hubs_.insert(sys_path).second) {
+            int device_number = ++devices_[bus_number];
+            add_record(usb_record(sys_path, bus_number, device_number,
+                                  devnode_of(bus_number, device_number), "", hub_descriptors()));
+        }
+        sys_path += "/" + names[i];
+        if (i + 1 == names.size()) return sys_path;
+    }
 }
 
 } // namespace selvane::test
@@ -494,8 +557,7 @@ namespace selvane::test {
 
 void FtdiTestbed::remove_chip(EmulatedFtdiChip& chip) {
     chip.unplug();
-    const std::string sys = "/sys/devices/usb" + std::to_string(chip.bus_number());
-    umockdev_testbed_remove_device(testbed_, sys.c_str());
+    umockdev_testbed_remove_device(testbed_, ("/sys" + chip.sys_path()).c_str());
 }
 
 } // namespace selvane::test

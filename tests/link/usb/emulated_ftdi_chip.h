@@ -78,9 +78,21 @@ struct ChipTiming {
     }
 };
 
+// How a chip shows on the USB: its strings, and where it is plugged in.
+struct ChipPlug {
+    std::string description;
+    std::string serial = "SZX00001";
+    // The port path ("1-1.4.2"): the chip sits behind hubs that the test bed
+    // puts in as needed. Empty: the chip alone on a bus of its own, without
+    // a port.
+    std::string path = {};
+    uint16_t product = 0x6001;
+};
+
 class EmulatedFtdiChip {
   public:
-    EmulatedFtdiChip(int bus_number, std::string description, uint16_t product,
+    // sys_path: where the device sits under /sys ("/devices/usb1/1-1").
+    EmulatedFtdiChip(int bus_number, int device_number, std::string sys_path, ChipPlug plug,
                      const sim::SimBusConfig& bus);
     ~EmulatedFtdiChip();
     EmulatedFtdiChip(const EmulatedFtdiChip&) = delete;
@@ -88,7 +100,9 @@ class EmulatedFtdiChip {
 
     const std::string& devnode() const { return devnode_; }
     int bus_number() const { return bus_number_; }
-    const std::string& description() const { return description_; }
+    const std::string& sys_path() const { return sys_path_; }
+    const std::string& description() const { return plug_.description; }
+    const std::string& serial() const { return plug_.serial; }
     // The sysfs record umockdev builds the device from.
     std::string sysfs_record() const;
     UMockdevIoctlBase* handler() const { return handler_; }
@@ -141,9 +155,10 @@ class EmulatedFtdiChip {
     static void vanished_trampoline(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self);
 
     const int bus_number_;
+    const int device_number_;
     const std::string devnode_;
-    const std::string description_;
-    const uint16_t product_;
+    const std::string sys_path_;
+    const ChipPlug plug_;
     UMockdevIoctlBase* handler_;
 
     // Guards everything below: umockdev answers on its own thread while the
@@ -185,13 +200,22 @@ class FtdiTestbed {
     // Plugs in a chip with this USB product description.
     EmulatedFtdiChip& add_chip(const std::string& description, const sim::SimBusConfig& bus = {},
                                uint16_t product = 0x6001);
+    EmulatedFtdiChip& add_chip(const ChipPlug& plug, const sim::SimBusConfig& bus = {});
     // Pulls the chip out: its device disappears from sysfs and /dev, and files
     // still open on it fail. Plugging it in again is add_chip, as a new device.
     void remove_chip(EmulatedFtdiChip& chip);
 
   private:
+    void add_record(const std::string& record);
+    // The hubs down to the port a chip is plugged into, put in when missing:
+    // the sys path of the chip.
+    std::string add_hubs(int bus_number, const std::string& path);
+
     UMockdevTestbed* testbed_;
     std::vector<std::unique_ptr<EmulatedFtdiChip>> chips_;
+    std::set<std::string> hubs_; // sys paths of the hubs put in
+    std::map<int, int> devices_; // per bus number, the devices on it so far
+    int next_free_bus_ = 1;      // bus numbers are not used twice
 };
 
 // Whether the process runs with umockdev's preload library.

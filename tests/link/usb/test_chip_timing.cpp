@@ -30,10 +30,14 @@ class ChipTimingTest : public UsbChipTest {
         return chip;
     }
 
-    uint32_t waiting() {
-        uint32_t rx = 0, tx = 0, ev = 0;
-        EXPECT_EQ(driver->FT_GetStatus(ftdi_link.ftdi_handle, &rx, &tx, &ev), FT_OK);
-        return rx;
+    size_t waiting() {
+        size_t count = 0;
+        EXPECT_EQ(driver->waiting(count), PortStatus::Ok);
+        return count;
+    }
+    void write(const uint8_t* chars, size_t count) {
+        size_t written = 0;
+        ASSERT_EQ(driver->write(chars, count, written), PortStatus::Ok);
     }
 };
 
@@ -53,19 +57,18 @@ TEST_F(ChipTimingTest, EchoesWaitForTheTimerOrAFullPacket) {
     driver->poll_rx(); // the timer starts now
     double t0 = elapsed_ms();
     const uint8_t one = 0xFE;
-    uint32_t written = 0;
-    ASSERT_EQ(driver->FT_Write(ftdi_link.ftdi_handle, &one, 1, &written), FT_OK);
+    write(&one, 1);
     EXPECT_DOUBLE_EQ(elapsed_ms() - t0, WRITE_MS);
     EXPECT_TRUE(driver->poll_rx()); // the echo came after 1.54 ms, the packet at 2 ms
     EXPECT_DOUBLE_EQ(elapsed_ms() - t0, 2.0);
     EXPECT_EQ(waiting(), 1u);
-    driver->FT_Purge(ftdi_link.ftdi_handle, FT_PURGE_RX);
+    driver->purge();
 
-    ASSERT_EQ(driver->FT_SetLatencyTimer(ftdi_link.ftdi_handle, 100), FT_OK);
+    ASSERT_EQ(driver->configure(Latency{100}), PortStatus::Ok);
     driver->poll_rx(); // nothing, 100 ms later; the timer starts again
     t0 = elapsed_ms();
     std::vector<uint8_t> eighty(80, 0xFE);
-    ASSERT_EQ(driver->FT_Write(ftdi_link.ftdi_handle, eighty.data(), 80, &written), FT_OK);
+    write(eighty.data(), 80);
     EXPECT_TRUE(driver->poll_rx()); // 62 echoes fill a packet before the timer runs out
     EXPECT_NEAR(elapsed_ms() - t0, WRITE_MS + 62 * CHAR_MS, 1e-3);
     EXPECT_EQ(waiting(), 62u);

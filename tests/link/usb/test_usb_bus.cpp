@@ -50,9 +50,8 @@ TEST_F(UsbBusTest, EngineJobsRunOnTheWorkerThroughTheChip) {
     ASSERT_EQ(bk_start(), 0);
     std::vector<std::string> lines;
     auto keep = [&](const char* line) { lines.push_back(line); };
-    EXPECT_EQ(wait_for_job(BK_CMD_SCAN, keep), BK_RC_OK);
-    bk_bustarn.sel_index = 0;
-    EXPECT_EQ(wait_for_job(BK_CMD_READ_TYPE, keep), BK_RC_OK);
+    EXPECT_EQ(wait_for_job(BK_CMD_SCAN, BK_ALL_NODES, keep), BK_RC_OK);
+    EXPECT_EQ(wait_for_job(BK_CMD_READ_TYPE, 0, keep), BK_RC_OK);
     EXPECT_EQ(bk_stop(), 0);
     EXPECT_EQ(lines,
               (std::vector<std::string>{"Scan Tarn-Bus...", "-> Found Adr. 1234", "Found 1 Sensors",
@@ -71,10 +70,11 @@ TEST_F(UsbBusTest, CommandLineCommandsRunThroughTheChip) {
         ASSERT_TRUE(command) << error;
         EXPECT_TRUE(cli::run_command(*command, out, jobs)) << line;
     }
-    EXPECT_EQ(out.str(), "list: 'Seriell-ZX' 1 [Seriell-ZX]; 'FT232R USB UART' 0 []\n"
-                         "reset: 255\n"
-                         "search 0 FFFF: 0\n"
-                         "read-reg 42 1082: 7\n");
+    EXPECT_EQ(out.str(),
+              "list: 'Seriell-ZX' 1 [Seriell-ZX serial=SZX00001]; 'FT232R USB UART' 0 []\n"
+              "reset: 255\n"
+              "search 0 FFFF: 0\n"
+              "read-reg 42 1082: 7\n");
 }
 
 TEST_F(UsbBusTest, TriggerPulsesRtsAndDtrForItsDuration) {

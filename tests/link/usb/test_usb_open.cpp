@@ -62,7 +62,7 @@ TEST_F(UsbOpenTest, CloseHandsTheChipBackToTheKernelDriver) {
 TEST_F(UsbOpenTest, ListingWhileOpenLeavesTheHeldAdapterAlone) {
     add_chip("Seriell-ZX", bus_with({node(0x1234)}));
     ASSERT_EQ(ftdi_open(), 0);
-    char desc[FT_DESC_SIZE] = {};
+    char desc[FTDI_DESC_SIZE] = {};
     EXPECT_EQ(ftdi_list(nullptr, desc), 1);
     EXPECT_STREQ(desc, "Seriell-ZX");
     EXPECT_EQ(ftdi_get_latency(), 2);
@@ -145,16 +145,15 @@ TEST_F(UsbOpenTest, AdapterWithoutPermissionIsNamedWithTheFix) {
 
 TEST_F(UsbOpenTest, OpenRefusedAfterListingNamesTheDevice) {
     EmulatedFtdiChip& chip = add_chip("Seriell-ZX");
-    uint32_t count = 0;
-    char desc[FT_DESC_SIZE] = {};
-    ASSERT_EQ(driver->FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY), FT_OK);
-    ASSERT_EQ(driver->FT_ListDevices(nullptr, desc, FT_LIST_BY_INDEX | FT_OPEN_BY_DESCRIPTION),
-              FT_OK);
+    std::vector<AdapterInfo> adapters;
+    ASSERT_EQ(driver->list(adapters), PortStatus::Ok);
+    ASSERT_EQ(adapters.size(), 1u);
     chip.refuse_open(true);
     NoticeHook hook;
     testing::internal::CaptureStderr();
-    FT_HANDLE h = nullptr;
-    EXPECT_NE(driver->FT_OpenEx(desc, FT_OPEN_BY_DESCRIPTION, &h), FT_OK);
+    AdapterInfo opened;
+    EXPECT_NE(driver->open({AdapterKey::Field::Description, adapters[0].description}, opened),
+              PortStatus::Ok);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(hook.lines.size(), 1u);
     EXPECT_FALSE(chip.interface_claimed());
@@ -163,13 +162,13 @@ TEST_F(UsbOpenTest, OpenRefusedAfterListingNamesTheDevice) {
 TEST_F(UsbOpenTest, AdapterHeldByAnotherProgramDoesNotOpen) {
     EmulatedFtdiChip& chip = add_chip("Seriell-ZX");
     UsbFtdiDriver other;
-    FT_HANDLE h = nullptr;
-    ASSERT_EQ(other.FT_OpenEx("Seriell-ZX", FT_OPEN_BY_DESCRIPTION, &h), FT_OK);
+    AdapterInfo opened;
+    ASSERT_EQ(other.open({AdapterKey::Field::Description, "Seriell-ZX"}, opened), PortStatus::Ok);
     NoticeHook hook;
     EXPECT_EQ(ftdi_open(), -1);
     EXPECT_EQ(shown(), (Shown{{ERR_ERROR, "Opening Interface failed (OP)!"}}));
     EXPECT_TRUE(hook.lines.empty()); // not a matter of permission
-    EXPECT_EQ(other.FT_Close(h), FT_OK);
+    EXPECT_EQ(other.close(), PortStatus::Ok);
     EXPECT_TRUE(chip.kernel_driver_bound());
 }
 

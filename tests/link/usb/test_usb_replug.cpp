@@ -15,8 +15,7 @@ namespace {
 class UsbReplugTest : public UsbChipTest {
   protected:
     int measure() {
-        bk_bustarn.sel_index = -1;
-        return wait_for_job(BK_CMD_MEASURE, [](const char*) {});
+        return wait_for_job(BK_CMD_MEASURE, BK_ALL_NODES, [](const char*) {});
     }
 };
 

@@ -7,7 +7,6 @@
 #include "emulated_ftdi_chip.h"
 #include "link/ftdi_link.h"
 #include "link/usb_ftdi_driver.h"
-#include "link/usb_rx_clock.h"
 #include "support/test_support.h"
 
 #include <memory>
@@ -22,18 +21,14 @@ class UsbChipTest : public VirtualTimeTest {
         // /sys: fail rather than test nothing.
         ASSERT_TRUE(in_umockdev()) << "the usb tests must run under umockdev-wrapper "
                                       "(LD_PRELOAD=libumockdev-preload.so.0)";
-        driver = std::make_unique<UsbFtdiDriver>();
         // Each poll that finds nothing lets a millisecond of virtual time pass.
-        rx_clock = std::make_unique<UsbRxClock>(*driver, &clock, std::chrono::milliseconds(1));
-        set_clock(rx_clock.get());
-        ftdi_set_driver(driver.get());
+        driver = std::make_unique<UsbFtdiDriver>(std::chrono::milliseconds(1));
+        ftdi_set_port(driver.get());
     }
 
     ~UsbChipTest() override {
         ftdi_link_reset();
-        ftdi_set_driver(nullptr);
-        set_clock(&clock);
-        rx_clock.reset();
+        ftdi_set_port(nullptr);
         driver.reset(); // closes the device files before the test bed goes
     }
 
@@ -58,7 +53,6 @@ class UsbChipTest : public VirtualTimeTest {
 
     std::unique_ptr<FtdiTestbed> testbed;
     std::unique_ptr<UsbFtdiDriver> driver;
-    std::unique_ptr<UsbRxClock> rx_clock;
 };
 
 } // namespace selvane::test
