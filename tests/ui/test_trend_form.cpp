@@ -60,7 +60,8 @@ class TrendWindowTest : public UiTest {
         trend->resize(1000, 1300); // every plot in view
         QApplication::processEvents();
         trend->redraw(true);
-        QApplication::processEvents();
+        // The charts lay out, then line their plot areas up, and lay out again.
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
     }
 
     ui::TTrendPlot& plot(const TrendPlotKey& key) {
