@@ -268,7 +268,8 @@ void TTrendForm::ButtonFollowClick(bool checked) {
     if (checked)
         follow();
     else
-        pan(0); // stays where it is
+        pan(0);                                  // stays where it is
+    ButtonFollow->setChecked(view_.following()); // with nothing to show yet, it follows
 }
 
 void TTrendForm::EditHoursDone() {
