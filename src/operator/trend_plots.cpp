@@ -91,20 +91,24 @@ std::string trend_plot_title(const TrendPlotKey& key) {
     return title + " (" + trend_unit_label(key) + ")";
 }
 
-// 24 hues 15 degrees apart, neighbouring slots far apart on the wheel; the
-// second 24 slots take the hues half-way between, paler. The shades of a
+// Eight hues 45 degrees apart, taken so that the first nodes lie far apart
+// on the wheel (0, 180, 90, 270 degrees...); the next eight turn 15 degrees
+// on and are darker, the eight after 30 degrees and paler; the second 24
+// slots take the hues half-way between, less saturated. The shades of a
 // slot keep its hue.
 TrendColour trend_colour(int slot, int shade) {
     slot = ((slot % TREND_COLOUR_SLOTS) + TREND_COLOUR_SLOTS) % TREND_COLOUR_SLOTS;
-    const int second = slot / 24;
-    const double hue = ((slot % 24) * 7 % 24) * 15.0 + second * 7.5;
-    const double s = second ? 0.55 : 0.85;
-    const double v = second ? 0.75 : 0.85;
-    struct Shade {
+    static const int spread[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    struct Tone {
         double s, v;
     };
-    const std::array<Shade, 4> shades = {{{s, v}, {s * 0.45, 1.0}, {s, v * 0.55}, {s * 0.25, 0.7}}};
-    const Shade& sh = shades[static_cast<size_t>(((shade % 4) + 4) % 4)];
+    static const Tone tones[3] = {{0.85, 0.85}, {0.9, 0.6}, {0.5, 0.95}};
+    const int set = (slot % 24) / 8, second = slot / 24;
+    const double hue = spread[slot % 8] * 45.0 + set * 15.0 + second * 7.5;
+    const double s = tones[set].s * (second ? 0.7 : 1.0);
+    const double v = tones[set].v;
+    const std::array<Tone, 4> shades = {{{s, v}, {s * 0.45, 1.0}, {s, v * 0.55}, {s * 0.25, 0.7}}};
+    const Tone& sh = shades[static_cast<size_t>(((shade % 4) + 4) % 4)];
     return from_hsv(hue, sh.s, sh.v);
 }
 

@@ -9,6 +9,7 @@
 #include <QGraphicsLineItem>
 #include <QGraphicsPathItem>
 #include <QGraphicsRectItem>
+#include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -77,6 +78,8 @@ TTrendPlot::TTrendPlot(const TrendPlotKey& key, const TrendHistory& history, QWi
     view_->setObjectName("Plot " + unit_);
     view_->setRenderHint(QPainter::Antialiasing);
     view_->setMinimumHeight(300);
+    view_->scene()->setItemIndexMethod(QGraphicsScene::NoIndex);
+    view_->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     lines_layer_ = new QGraphicsRectItem(chart_);
     lines_layer_->setPen(Qt::NoPen);
     lines_layer_->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
