@@ -318,22 +318,22 @@ bool TTrendForm::save_csv(const QString& path) {
                            trend_csv(history_, shown_series(), shown_range(), op_settings.csv_sep));
 }
 
-void TTrendForm::ButtonSavePngClick() {
+// The file to save into, chosen starting from name in the working folder.
+std::optional<QString> TTrendForm::choose_file(const char* name, const char* filters) {
     SaveFileRequest request;
-    request.file = "trend.png";
+    request.file = name;
     request.dir = ".";
-    request.filters = "PNG (*.png)";
+    request.filters = filters;
     request.dir_must_exist = true;
-    if (const auto chosen = operator_dialogs().save_file(this, request)) save_png(*chosen);
+    return operator_dialogs().save_file(this, request);
+}
+
+void TTrendForm::ButtonSavePngClick() {
+    if (const auto chosen = choose_file("trend.png", "PNG (*.png)")) save_png(*chosen);
 }
 
 void TTrendForm::ButtonSaveCsvClick() {
-    SaveFileRequest request;
-    request.file = "trend.csv";
-    request.dir = ".";
-    request.filters = "CSV (*.csv)";
-    request.dir_must_exist = true;
-    if (const auto chosen = operator_dialogs().save_file(this, request)) save_csv(*chosen);
+    if (const auto chosen = choose_file("trend.csv", "CSV (*.csv)")) save_csv(*chosen);
 }
 
 } // namespace selvane::ui

@@ -90,6 +90,7 @@ class TTrendForm final : public QWidget {
     void place_first_time();
     void EditHoursDone();
     void ButtonFollowClick(bool checked);
+    std::optional<QString> choose_file(const char* name, const char* filters);
     void ButtonSavePngClick();
     void ButtonSaveCsvClick();
 

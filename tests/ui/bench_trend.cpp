@@ -109,9 +109,11 @@ struct Window {
         filled = rss_mib();
     }
 
+    // A cycle added and drawn, the charts laid out for it; not yet painted.
     void next_cycle() {
         trend->add_cycle(time, bus.cycle(n++));
         time += INTERVAL_MS;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
 
     void paint(QImage& into) { trend->render(&into); }
