@@ -25,7 +25,9 @@ and write node reports.
 
 The package holds the window program selvane, the command-line tool
 selvane-cli, a udev rule that gives the user at the seat access to FTDI
-adapters, and a simulated demonstration bus.")
+adapters, a supervised systemd service that logs a bus unattended (started
+when a configured adapter is plugged in), and a simulated demonstration
+bus.")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${CMAKE_CURRENT_SOURCE_DIR}/debian/postinst
   ${CMAKE_CURRENT_SOURCE_DIR}/debian/postrm)

@@ -1,5 +1,6 @@
 #include "diag/report.h"
 
+#include "diag/journal_stream.h"
 #include "diag/terminal_text.h"
 #include "diag/text_format.h"
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 namespace selvane {
 
@@ -29,8 +31,21 @@ ErrIcon err_level_icon(int level) {
     }
 }
 
+// A text that names its level itself ("Error: unable to open ...") is not
+// given the word twice, and the line end some texts carry for their box
+// makes no blank line.
 void StderrReportSink::show(int level, const std::string&, const std::string& text) {
-    std::fprintf(stderr, "%s: %s\n", err_level_word(level), terminal_text(text).c_str());
+    const std::string word = err_level_word(level);
+    std::string_view shown = text;
+    if (shown.starts_with(word + ": ")) shown.remove_prefix(word.size() + 2);
+    while (shown.ends_with('\n')) shown.remove_suffix(1);
+    const std::string priority = journal_prefix(level);
+    std::string line = priority + word + ": " + terminal_text(shown);
+    // The journal takes each line of a report at the report's level.
+    for (size_t at = line.find('\n'); !priority.empty() && at != std::string::npos;
+         at = line.find('\n', at + 1))
+        line.insert(at + 1, priority);
+    std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
 }
 

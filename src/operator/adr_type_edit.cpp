@@ -3,17 +3,18 @@
 #include "diag/report.h"
 #include "engine/sensor_types.h"
 #include "operator/date_time.h"
+#include "operator/file_writes.h"
 #include "operator/sno_file.h"
 #include "operator/sys_params_edit.h"
 #include "operator/typed_field.h"
 #include "operator/user_params_edit.h"
 
 #include <cstdio>
-#include <fstream>
 
 namespace selvane {
 
 std::string sno_file;
+long sno_seen_last = -1;
 
 namespace {
 
@@ -55,6 +56,8 @@ std::string type_details(std::string_view type_text) {
 
 AdrTypeView AdrTypeEdit::show(std::string_view caption) {
     sno_file.clear();
+    sno_seen_last = -1;
+    drop_sno();
     node = bk_selected();
     AdrTypeView view;
     view.caption = caption_for(caption, node);
@@ -119,23 +122,102 @@ std::string AdrTypeEdit::question() const {
     return sys_params_question(node);
 }
 
+namespace {
+
+void report_unable_to_open(const SnoFile& file, SnoOpen why) {
+    if (why == SnoOpen::Busy) {
+        err_report(ERR_ERROR, "SNO file '%s' is in use by another program, try again",
+                   file.path().c_str());
+        return;
+    }
+    const std::string cause =
+        why == SnoOpen::NotRegular ? "not a regular file" : errno_text(file.error());
+    err_report(ERR_ERROR, "Error: unable to open '%s': %s\n", file.path().c_str(), cause.c_str());
+}
+
+// The address after the last one logged, or "No SNO found" and the file
+// disarmed.
+std::optional<AddressTexts> propose_after(long last) {
+    if (last < 1 || last > 0xFFFE) {
+        err_report(ERR_ERROR, "No SNO found");
+        sno_file.clear();
+        return std::nullopt;
+    }
+    sno_seen_last = last;
+    return address_texts(last + 1);
+}
+
+std::string now_text() {
+    date_time now{};
+    get_date_time(now);
+    return format_date_time(now);
+}
+
+} // namespace
+
+// The file is opened for the Transfer itself: another program may have
+// logged an address since "Auto SNO", and the lock keeps any other from
+// doing so until this change is logged.
+bool AdrTypeEdit::open_armed_file() {
+    if (sno_.is_open()) return true;
+    const SnoOpen opened = sno_.open(sno_file, true);
+    if (opened != SnoOpen::Ok) {
+        report_unable_to_open(sno_, opened);
+        return false;
+    }
+    const long last = sno_.last_address();
+    if (sno_seen_last >= 0 && last != sno_seen_last && node.adr == sno_seen_last + 1) {
+        err_report(ERR_ERROR, "SNO file '%s' changed since Auto SNO: its last SNO is now %04lX",
+                   sno_file.c_str(), static_cast<unsigned long>(last));
+        drop_sno();
+        return false;
+    }
+    return true;
+}
+
 bool AdrTypeEdit::confirm(std::string_view type_text) {
     if (sno_file_armed()) {
-        date_time now{};
-        get_date_time(now);
-        switch (sno_append(sno_file, sno_line(node.adr, format_date_time(now), type_text))) {
-        case SnoWrite::Ok: break;
-        case SnoWrite::OpenFailed:
-            err_report(ERR_ERROR, "Error: unable to open '%s'\n", sno_file.c_str());
-            return false;
-        case SnoWrite::WriteFailed:
-            err_report(ERR_ERROR, "Error: unable to write '%s'\n", sno_file.c_str());
-            return false;
-        }
+        if (!open_armed_file()) return false;
+        sno_line_ = sno_line(node.adr, now_text(), type_text);
     }
     sys_params_store(node);
     transfer = true;
     return true;
+}
+
+bool AdrTypeEdit::log_sno() {
+    if (!sno_.is_open() || sno_line_.empty()) return true;
+    const bool ok = sno_.append(sno_line_) == SnoWrite::Ok;
+    if (!ok)
+        err_report(ERR_ERROR, "Error: unable to write '%s': %s\n", sno_.path().c_str(),
+                   errno_text(sno_.error()).c_str());
+    drop_sno();
+    return ok;
+}
+
+void AdrTypeEdit::drop_sno() {
+    sno_.close();
+    sno_line_.clear();
+}
+
+std::optional<AddressTexts>
+AdrTypeEdit::auto_sno_locked(const std::string& file, const std::function<bool()>& keep_waiting) {
+    sno_file = file;
+    const SnoOpen opened = sno_.open(file, true, keep_waiting);
+    if (opened != SnoOpen::Ok) {
+        sno_file.clear();
+        if (opened == SnoOpen::Stopped) return std::nullopt;
+        // A file "Auto SNO" could read is one the Transfer could not append to.
+        SnoFile readable;
+        if (opened == SnoOpen::Failed && readable.open(file, false, keep_waiting) == SnoOpen::Ok)
+            report_unable_to_open(sno_, opened);
+        else
+            err_report(ERR_ERROR, "File invalid!");
+        return std::nullopt;
+    }
+    auto proposal = propose_after(sno_.last_address());
+    if (!proposal) drop_sno();
+    return proposal;
 }
 
 std::optional<AddressTexts> decimal_address(std::string_view text) {
@@ -146,19 +228,18 @@ std::optional<AddressTexts> decimal_address(std::string_view text) {
 
 std::optional<AddressTexts> auto_sno(const std::string& file) {
     sno_file = file;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        err_report(ERR_ERROR, "File invalid!");
+    sno_seen_last = -1;
+    SnoFile sno;
+    const SnoOpen opened = sno.open(file, false);
+    if (opened != SnoOpen::Ok) {
+        if (opened == SnoOpen::Busy)
+            report_unable_to_open(sno, opened);
+        else
+            err_report(ERR_ERROR, "File invalid!");
         sno_file.clear();
         return std::nullopt;
     }
-    const long last = sno_last_address(in);
-    if (last < 1 || last > 0xFFFE) {
-        err_report(ERR_ERROR, "No SNO found");
-        sno_file.clear();
-        return std::nullopt;
-    }
-    return address_texts(last + 1);
+    return propose_after(sno.last_address());
 }
 
 } // namespace selvane

@@ -5,12 +5,12 @@
 #include "engine/conversion/convert_measurement.h"
 #include "engine/conversion/value_format.h"
 #include "engine/node_table.h"
+#include "operator/file_writes.h"
+#include "operator/own_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <limits>
 
 namespace selvane {
 
@@ -62,30 +62,58 @@ std::string csv_data_line(const date_time& stamp, char sep,
     return line;
 }
 
-bool csv_write_line(const std::string& path, const std::string& text, CsvWrite how) {
-    const auto mode = how == CsvWrite::Append ? std::ios::app : std::ios::trunc;
-    std::ofstream file(path, std::ios::binary | std::ios::out | mode);
-    if (file) {
-        file << text << "\r\n";
-        file.close();
-    }
-    if (!file) {
+bool csv_append_line(const std::string& path, const std::string& text) {
+    if (append_line_to_file(path, text + "\r\n") != 0) {
         err_report(ERR_ERROR, "Can't open '%s'", path.c_str());
         return false;
     }
     return true;
 }
 
-bool csv_has_header(const std::string& path) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (!std::filesystem::exists(status)) return false;
-    // A device or a pipe is written as it is: reading it could block or
-    // never end.
-    if (!std::filesystem::is_regular_file(status)) return true;
-    std::ifstream file(path, std::ios::binary);
-    file.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    return file && !file.eof();
+namespace {
+
+bool digits_at(std::string_view text, size_t at, size_t count) {
+    for (size_t i = at; i < at + count; ++i)
+        if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+bool hex_digits_at(std::string_view text, size_t at, size_t count) {
+    for (size_t i = at; i < at + count; ++i)
+        if (i >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+    return true;
+}
+
+} // namespace
+
+// "dd.mm.yyyy hh:mm:ss" and then "\r\n" or ";[ADR]" / ",[ADR]".
+bool csv_is_log_start(std::string_view head) {
+    const bool stamp = digits_at(head, 0, 2) && head.substr(2, 1) == "." && digits_at(head, 3, 2) &&
+                       head.substr(5, 1) == "." && digits_at(head, 6, 4) &&
+                       head.substr(10, 1) == " " && digits_at(head, 11, 2) &&
+                       head.substr(13, 1) == ":" && digits_at(head, 14, 2) &&
+                       head.substr(16, 1) == ":" && digits_at(head, 17, 2);
+    if (!stamp) return false;
+    const std::string_view rest = head.substr(19);
+    if (rest.starts_with("\r\n")) return true;
+    return (rest.starts_with(";[") || rest.starts_with(",[")) && hex_digits_at(rest, 2, 4) &&
+           rest.substr(6, 1) == "]";
+}
+
+CsvFile csv_log_file(const std::string& path) {
+    switch (existing_file(path, csv_is_log_start)) {
+    case ExistingFile::Missing:
+    case ExistingFile::Empty: return CsvFile::New;
+    case ExistingFile::Ours:
+    case ExistingFile::NotRegular: return CsvFile::Log;
+    case ExistingFile::Unreadable: err_report(ERR_ERROR, "Can't open '%s'", path.c_str()); break;
+    case ExistingFile::Foreign:
+        err_report(ERR_ERROR,
+                   "File '%s' does not start with a Selvane log header: it is left as it is",
+                   path.c_str());
+        break;
+    }
+    return CsvFile::Refused;
 }
 
 } // namespace selvane

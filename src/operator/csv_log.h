@@ -29,20 +29,25 @@ std::string csv_header_line(const date_time& stamp, char sep);
 std::string csv_data_line(const date_time& stamp, char sep,
                           const std::vector<NodeReading>& readings);
 
-enum class CsvWrite { Append, Replace };
+// Appends text and a CR LF to the file, on a line of its own; reports
+// "Can't open '%s'" and returns false when that fails, also when the data did
+// not reach the disk. A line that did not reach the file whole is cut back
+// off, so a full disk leaves no half line for the next one to be glued to.
+bool csv_append_line(const std::string& path, const std::string& text);
 
-// Appends text and a CR LF to the file (or replaces its content with them);
-// reports "Can't open '%s'" and returns false when that fails, also when the
-// data did not reach the disk (a full disk shows only when the file closes).
-bool csv_write_line(const std::string& path, const std::string& text,
-                    CsvWrite how = CsvWrite::Append);
-inline bool csv_append_line(const std::string& path, const std::string& text) {
-    return csv_write_line(path, text, CsvWrite::Append);
-}
+// Whether head, the first bytes of a file, starts with a header line: the
+// time stamp, then the line end or the first node's "[ADR]" column after
+// either separator.
+bool csv_is_log_start(std::string_view head);
 
-// Whether the file begins with a complete line. A file that does not (missing,
-// empty, or cut short while its header was written, as on a full disk) is new
-// and gets a header before its first data line. A device counts as not new.
-bool csv_has_header(const std::string& path);
+enum class CsvFile {
+    New,     // missing or empty: it gets a header first
+    Log,     // a log of ours, or a device: lines are appended
+    Refused, // reported: a file with other content (left as it is) or one that cannot be read
+};
+
+// Whether the logger may write into path. The logger only appends, and only
+// to its own files.
+CsvFile csv_log_file(const std::string& path);
 
 } // namespace selvane

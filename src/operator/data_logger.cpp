@@ -46,22 +46,32 @@ LoggerTick DataLogger::tick(const date_time& now) {
     return tick;
 }
 
+namespace {
+
+bool append_header(const std::string& path, char sep, Clock& time_source) {
+    date_time now;
+    get_date_time(now, time_source);
+    return csv_append_line(path, csv_header_line(now, sep));
+}
+
+} // namespace
+
 LogCycle DataLogger::run_cycle(JobRunner& runner, const std::string& path, char sep,
                                const date_time& stamp, const std::function<void()>& after_measure) {
     running_ = true;
     MeasureCycle cycle = measure_cycle(runner, -1);
     if (after_measure) after_measure();
-    bool written = csv_has_header(path) || write_csv_header(path, sep, CsvWrite::Replace,
-                                                            time_source ? *time_source : clock());
+    const CsvFile file = csv_log_file(path);
+    bool written =
+        file == CsvFile::Log ||
+        (file == CsvFile::New && append_header(path, sep, time_source ? *time_source : clock()));
     written = written && csv_append_line(path, csv_data_line(stamp, sep, cycle.readings));
     running_ = false;
     return {cycle.result, written, std::move(cycle.readings)};
 }
 
-bool write_csv_header(const std::string& path, char sep, CsvWrite how, Clock& time_source) {
-    date_time now;
-    get_date_time(now, time_source);
-    return csv_write_line(path, csv_header_line(now, sep), how);
+bool write_csv_header(const std::string& path, char sep, Clock& time_source) {
+    return csv_log_file(path) != CsvFile::Refused && append_header(path, sep, time_source);
 }
 
 bool file_exists(const std::string& path) {

@@ -57,7 +57,8 @@ class DataLogger {
     LoggerTick tick(const date_time& now);
 
     // Measures all nodes and appends their line, headed by a header when the
-    // file is new (see csv_has_header); stamp is the time of the tick.
+    // file is new; a file that is not one of the logger's is refused (see
+    // csv_log_file) and left as it is. stamp is the time of the tick.
     // after_measure runs between the measurement and the writing (the window
     // redraws its node list there); the cycle's readings come back with the
     // result for every other use.
@@ -78,10 +79,10 @@ class DataLogger {
 };
 
 // Appends a header line with the current time ("Write Header...", without
-// its question about an existing file), or starts a new file with it, stamped
-// with time_source's local time; false when the file could not be written.
-bool write_csv_header(const std::string& path, char sep, CsvWrite how = CsvWrite::Append,
-                      Clock& time_source = clock());
+// its question about an existing file), stamped with time_source's local
+// time; false when the file could not be written or is not one of the
+// logger's (see csv_log_file, which reports why).
+bool write_csv_header(const std::string& path, char sep, Clock& time_source = clock());
 
 bool file_exists(const std::string& path);
 

@@ -3,11 +3,13 @@
 #include "diag/report.h"
 #include "engine/node_table.h"
 #include "engine/sensor_types.h"
+#include "operator/file_writes.h"
+#include "operator/own_file.h"
 #include "operator/settings.h"
 
+#include <cctype>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <string_view>
 
 namespace selvane {
 
@@ -55,38 +57,59 @@ ReportPlan report_plan() {
 
 namespace {
 
-// Writes the blocks into file; false at the first position without a node.
-bool write_blocks(std::ofstream& file, const ReportPlan& plan) {
+// The blocks, up to the first position without a node; complete says
+// whether every node got its block.
+std::string report_blocks(const ReportPlan& plan, bool& complete) {
+    std::string text;
+    complete = true;
     for (int k = 0; k < bk_bustarn.anz_knoten; ++k) {
         const int i = plan.by_position ? node_at_position(k + 1) : k;
-        if (i < 0) return false;
-        file << block_of(bk_bustarn.knoten[i]);
+        if (i < 0) {
+            complete = false;
+            break;
+        }
+        text += block_of(bk_bustarn.knoten[i]);
     }
-    return true;
+    return text;
 }
 
-bool not_created(const std::string& temp) {
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
+// A report begins with the block of a node: "SNO: #" and four hexadecimal digits.
+bool report_is_ours(std::string_view head) {
+    if (!head.starts_with("SNO: #") || head.size() < 12) return false;
+    for (size_t i = 6; i < 10; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(head[i]))) return false;
+    return head.substr(10, 2) == "\r\n";
+}
+
+// Only an earlier report (or an empty file) is replaced.
+bool may_replace(const std::string& path) {
+    switch (existing_file(path, report_is_ours)) {
+    case ExistingFile::Missing:
+    case ExistingFile::Empty:
+    case ExistingFile::Ours: return true;
+    case ExistingFile::Foreign:
+        err_report(ERR_ERROR, "File '%s' is not a Selvane node report: it is left as it is",
+                   path.c_str());
+        return false;
+    case ExistingFile::NotRegular:
+    case ExistingFile::Unreadable: break;
+    }
     err_report(ERR_ERROR, "File not created!");
     return false;
 }
 
 } // namespace
 
-// The report goes to a file beside the old one and replaces it only once it
-// is on the disk entirely, so a full disk cannot cost the operator the
-// report written before.
+// The report replaces the file only once it is on the disk entirely, so a
+// full disk cannot cost the operator the report written before.
 bool write_node_report(const std::string& path, const ReportPlan& plan) {
-    const std::string temp = path + ".tmp";
-    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-    if (!file) return not_created(temp);
-    const bool complete = write_blocks(file, plan);
-    file.close();
-    if (!file) return not_created(temp);
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) return not_created(temp);
+    if (!may_replace(path)) return false;
+    bool complete = true;
+    const std::string text = report_blocks(plan, complete);
+    if (replace_file(path, text) != 0) {
+        err_report(ERR_ERROR, "File not created!");
+        return false;
+    }
     if (!complete) {
         err_report(ERR_INFO, "Postion Numbering error.");
         return false;

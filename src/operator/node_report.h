@@ -18,8 +18,10 @@ struct ReportPlan {
 
 ReportPlan report_plan();
 
-// Writes the report; false after "File not created!" (error) or
-// "Postion Numbering error." (information, the blocks before the gap stay).
+// Writes the report; false after "File not created!" (error),
+// "Postion Numbering error." (information, the blocks before the gap stay),
+// or when path holds a file that is not a report (error; the file is left
+// as it is). An earlier report at path is replaced.
 bool write_node_report(const std::string& path, const ReportPlan& plan);
 
 // Offered the proposed path, gives the chosen one, or nothing when the

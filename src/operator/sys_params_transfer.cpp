@@ -17,13 +17,14 @@ bool coefficients_complete(const NodeRecord& n) {
 
 } // namespace
 
-int transfer_sys_params(JobRunner& runner) {
+int transfer_sys_params(JobRunner& runner, const std::function<void()>& written) {
     const int node = bk_bustarn.sel_index;
     NodeRecord& n = bk_selected();
     const bool read_coeff = !coefficients_complete(n);
     JobOperation transfer(runner, read_coeff ? 3 : 2);
     int result = runner.run_job(BK_CMD_WRITE_SYS, node);
     if (result != BK_RC_OK) return result;
+    if (written) written();
     // The measurement reads with the telegram of the node's new type.
     n.typ_index = find_type_index(n.typ);
     if (read_coeff) result = runner.run_job(BK_CMD_READ_COEFF, node);

@@ -2,13 +2,12 @@
 
 #include "diag/report.h"
 #include "operator/csv_log.h"
-
-#include <unistd.h>
+#include "operator/file_writes.h"
+#include "operator/own_file.h"
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 namespace selvane {
 
@@ -47,7 +46,7 @@ std::string trend_picture_title(const TrendTimeRange& range, const std::string& 
 std::vector<std::string> trend_csv(const TrendHistory& history, const std::vector<size_t>& series,
                                    const TrendTimeRange& range, char sep) {
     std::vector<std::string> lines;
-    std::string header = "Time";
+    std::string header = TREND_CSV_TIME;
     for (size_t s : series) {
         const TrendSeriesInfo& info = history.series()[s];
         header += sep;
@@ -70,21 +69,43 @@ std::vector<std::string> trend_csv(const TrendHistory& history, const std::vecto
     return lines;
 }
 
-// Written beside the file and renamed over it, so a failure leaves what
-// was there.
-bool write_trend_csv(const std::string& path, const std::vector<std::string>& lines) {
-    const std::string temp = path + ".tmp" + std::to_string(getpid());
-    std::error_code ec;
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        for (const std::string& line : lines) out << line << "\r\n";
-        out.close();
-        if (out) std::filesystem::rename(temp, path, ec);
-        if (!out || ec) {
-            std::filesystem::remove(temp, ec);
-            err_report(ERR_ERROR, "Can't write '%s'", path.c_str());
-            return false;
-        }
+std::string trend_csv_text(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+namespace {
+
+bool is_trend_file(TrendFile kind, std::string_view head) {
+    if (kind == TrendFile::Values) return head.starts_with(TREND_CSV_TIME);
+    return head.starts_with("\x89PNG\r\n\x1A\n") &&
+           head.find(TREND_PNG_SOFTWARE) != std::string_view::npos;
+}
+
+} // namespace
+
+bool write_trend_file(const std::string& path, TrendFile kind, std::string_view content) {
+    const auto ours = [kind](std::string_view head) { return is_trend_file(kind, head); };
+    switch (existing_file(path, ours)) {
+    case ExistingFile::Missing:
+    case ExistingFile::Empty:
+    case ExistingFile::Ours: break;
+    case ExistingFile::Foreign:
+        err_report(ERR_ERROR,
+                   kind == TrendFile::Picture
+                       ? "File '%s' is not a trend picture of Selvane: it is left as it is"
+                       : "File '%s' is not a trend export of Selvane: it is left as it is",
+                   path.c_str());
+        return false;
+    case ExistingFile::NotRegular:
+    case ExistingFile::Unreadable:
+        err_report(ERR_ERROR, "Can't write '%s'", path.c_str());
+        return false;
+    }
+    if (replace_file(path, content) != 0) {
+        err_report(ERR_ERROR, "Can't write '%s'", path.c_str());
+        return false;
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include "operator/trend_history.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace selvane {
@@ -20,15 +21,29 @@ std::string trend_picture_title(const TrendTimeRange& range, const std::string& 
 
 // The logged cycles of the stretch (not the stops), every value as logged,
 // as CSV lines without line ends in the log's manner (Windows-1252): a
-// header with "Time" and every series' label and unit ("[0101] oC [°C]"),
+// header with TREND_CSV_TIME and every series' label and unit ("[0101] oC [°C]"),
 // then one line per cycle with its time stamp and the values; a missing
 // value is an empty field. With ';' as separator the values get decimal
 // commas, as in the log.
 std::vector<std::string> trend_csv(const TrendHistory& history, const std::vector<size_t>& series,
                                    const TrendTimeRange& range, char sep);
 
-// Writes the lines into path, each ending in CR LF; reports "Can't write
-// '%s'" and returns false when that fails.
-bool write_trend_csv(const std::string& path, const std::vector<std::string>& lines);
+// The first field of the values' header, by which a later save knows the
+// file for one of its own.
+constexpr const char* TREND_CSV_TIME = "Time (Selvane trend)";
+// The text a trend picture carries as its "Software", for the same purpose.
+constexpr const char* TREND_PNG_SOFTWARE = "Selvane trend";
+
+enum class TrendFile { Picture, Values };
+
+// Puts content (PNG bytes, or the CSV text) into path: written beside it
+// and renamed over it, and only where nothing is, an empty file or a trend
+// file of the same kind saved before. Anything else is reported ("File '%s'
+// is not a trend picture of Selvane: it is left as it is") and keeps every
+// byte; a failure is reported as "Can't write '%s'". path in UTF-8.
+bool write_trend_file(const std::string& path, TrendFile kind, std::string_view content);
+
+// The lines as the CSV file holds them, each ending in CR LF.
+std::string trend_csv_text(const std::vector<std::string>& lines);
 
 } // namespace selvane

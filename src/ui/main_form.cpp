@@ -2,6 +2,7 @@
 
 #include "diag/term.h"
 #include "engine/node_table.h"
+#include "operator/bus_identity.h"
 #include "operator/button_levels.h"
 #include "operator/mode_switch.h"
 #include "operator/node_line.h"
@@ -85,9 +86,11 @@ QListWidget* make_list(QWidget* parent, const char* name, const char* colours) {
 
 } // namespace
 
+constexpr const char* MAIN_CAPTION = "Selvane - V1.50";
+
 TMain::TMain(const std::vector<std::string>& args) {
     setObjectName("Main");
-    setWindowTitle("Selvane - V1.50");
+    setWindowTitle(MAIN_CAPTION);
     build_controls();
     connect_handlers();
 
@@ -102,6 +105,10 @@ TMain::TMain(const std::vector<std::string>& args) {
     SetButtonLevel(1);
     ShowNodeList(0);
     TimerTerminal->start();
+}
+
+void TMain::show_bus_id(const std::string& bus) {
+    setWindowTitle(QString::fromStdString(bus_caption(MAIN_CAPTION, bus)));
 }
 
 TMain::~TMain() {

@@ -52,6 +52,8 @@ class TMain final : public QWidget {
     explicit TMain(const std::vector<std::string>& args);
     ~TMain() override;
 
+    // Names the bus in the caption, for a computer with a window per bus.
+    void show_bus_id(const std::string& bus);
     void link_windows(const MainWindowLinks& links) { links_ = links; }
 
     void SetButtonLevel(int level);

@@ -157,8 +157,12 @@ void TMain::BitBtnParClick() {
 void TMain::BitBtnSysParClick() {
     selected_known_node();
     links_.adr_type->exec();
-    if (!links_.adr_type->edit.transfer) return;
-    transfer_with_retry(this, [this] { return transfer_sys_params(jobs()) == BK_RC_OK; });
+    AdrTypeEdit& edit = links_.adr_type->edit;
+    if (!edit.transfer) return;
+    // The serial-number file stays locked until the node has its new address.
+    transfer_with_retry(
+        this, [&] { return transfer_sys_params(jobs(), [&] { edit.log_sno(); }) == BK_RC_OK; });
+    edit.drop_sno();
     resort_nodes();
     {
         const QSignalBlocker quiet(ListBoxNodes); // selecting the moved line is not a click

@@ -174,6 +174,12 @@ void TTimerForm::CheckBoxRunClick() {
             CheckBoxRun->setChecked(false); // the range error was reported already
             return;
         }
+        // A file that is not the logger's own is refused (reported) before
+        // the first cycle; it is left as it is.
+        if (csv_log_file(file_name()) == CsvFile::Refused) {
+            CheckBoxRun->setChecked(false);
+            return;
+        }
         logger.interval_s = *interval;
         TimerLogger->setInterval(ui_timing.logger_ms);
         TimerLogger->start();
@@ -228,6 +234,7 @@ void TTimerForm::ButtonFileClick() {
 
 void TTimerForm::ButtonWrHeaderClick() {
     const std::string path = file_name();
+    if (csv_log_file(path) == CsvFile::Refused) return;
     if (file_exists(path)) {
         const QString text =
             QString("File '%1' already exits, continue anyway?").arg(QString::fromStdString(path));
@@ -235,7 +242,7 @@ void TTimerForm::ButtonWrHeaderClick() {
             Answer::Yes)
             return;
     }
-    write_csv_header(path, op_settings.csv_sep, CsvWrite::Append, *logger.time_source);
+    write_csv_header(path, op_settings.csv_sep, *logger.time_source);
 }
 
 void TTimerForm::ButtonNewfileClick() {

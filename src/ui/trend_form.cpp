@@ -10,6 +10,7 @@
 #include "ui/trend_plot.h"
 #include "ui/window_placement.h"
 
+#include <QBuffer>
 #include <QChart>
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -308,14 +309,22 @@ QImage TTrendForm::picture() {
 }
 
 bool TTrendForm::save_png(const QString& path) {
-    if (picture().save(path, "PNG")) return true;
-    err_report(ERR_ERROR, "Can't write '%s'", to_cp1252(path).c_str());
-    return false;
+    QImage image = picture();
+    image.setText("Software", TREND_PNG_SOFTWARE);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
+        err_report(ERR_ERROR, "Can't write '%s'", path.toStdString().c_str());
+        return false;
+    }
+    return write_trend_file(path.toStdString(), TrendFile::Picture,
+                            std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
 bool TTrendForm::save_csv(const QString& path) {
-    return write_trend_csv(path.toStdString(),
-                           trend_csv(history_, shown_series(), shown_range(), op_settings.csv_sep));
+    const auto lines = trend_csv(history_, shown_series(), shown_range(), op_settings.csv_sep);
+    return write_trend_file(path.toStdString(), TrendFile::Values, trend_csv_text(lines));
 }
 
 // The file to save into, chosen starting from name in the working folder.

@@ -45,9 +45,10 @@ class TTrendForm final : public QWidget {
     // The plots as one picture under a title with the stretch shown and the
     // logged file's name.
     QImage picture();
-    // The picture as a PNG file; false, reported, when it was not written.
+    // The picture as a PNG file, the values of the stretch shown as CSV;
+    // each replaces only a file of its kind saved before (or an empty one),
+    // and false, reported, when it was not written.
     bool save_png(const QString& path);
-    // The values of the stretch shown as CSV; false, reported, when not written.
     bool save_csv(const QString& path);
 
     // The logged file, named in the picture's title.

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace selvane::test {
 
 struct CliRun {
@@ -24,7 +26,8 @@ class CliRunTest : public ::testing::Test {
     CliRunTest() {
         dir = std::filesystem::temp_directory_path() /
               ("selvane-cli-" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(getpid()));
         std::filesystem::create_directories(dir);
     }
     ~CliRunTest() override { std::filesystem::remove_all(dir); }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace selvane::test {
 
 namespace fs = std::filesystem;
@@ -26,7 +28,8 @@ class CliTest : public ::testing::Test {
     CliTest() {
         dir = fs::temp_directory_path() /
               ("selvane-cli-" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(getpid()));
         fs::create_directories(dir);
         write("bus.json", R"({"nodes": [{"adr": "1234", "type": "0100", "raw": "D0 84"},
                                         {"adr": "0042", "registers": {"1082": "07"}}]})");

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
+#include <set>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -26,14 +27,19 @@ sockaddr_in loopback(int port) {
     return a;
 }
 
+// A port free now that this process has not handed out before: brokers
+// started later in the same test must not be given the same one.
 int free_port() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = loopback(0);
-    socklen_t len = sizeof a;
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
+    static std::set<int> given;
+    for (;;) {
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a = loopback(0);
+        socklen_t len = sizeof a;
+        bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+        close(s);
+        if (given.insert(ntohs(a.sin_port)).second) return ntohs(a.sin_port);
+    }
 }
 
 bool accepts(int port) {
@@ -49,7 +55,19 @@ bool accepts(int port) {
 MqttBroker::MqttBroker(const std::filesystem::path& dir) : config_(dir / "mosquitto.conf") {
     port_ = free_port();
     std::ofstream(config_) << "listener " << port_ << " 127.0.0.1\n"
-                           << "allow_anonymous true\npersistence false\n";
+                           << "allow_anonymous true\n";
+}
+
+void MqttBroker::add_config(const std::string& lines) {
+    std::ofstream(config_, std::ios::app) << lines;
+}
+
+void MqttBroker::keep_messages() {
+    const std::filesystem::path dir = config_.parent_path();
+    // A broker started as root writes its files after dropping to its own user.
+    std::filesystem::permissions(dir, std::filesystem::perms::all);
+    add_config("persistence true\npersistence_location " + dir.string() +
+               "/\nmax_queued_messages 0\n");
 }
 
 std::string MqttBroker::ca_file() const {
@@ -100,8 +118,17 @@ bool MqttBroker::start() {
     return false;
 }
 
+void MqttBroker::freeze() {
+    if (pid_ >= 0) kill(pid_, SIGSTOP);
+}
+
+void MqttBroker::resume() {
+    if (pid_ >= 0) kill(pid_, SIGCONT);
+}
+
 void MqttBroker::stop() {
     if (pid_ < 0) return;
+    resume(); // a frozen broker would not take the SIGTERM
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
@@ -111,9 +138,12 @@ std::string MqttBroker::url(const std::string& prefix) const {
     return "mqtt://127.0.0.1:" + std::to_string(port_) + "/" + prefix;
 }
 
-MqttSubscriber::MqttSubscriber(int port, const std::string& filter) : filter_(filter) {
+MqttSubscriber::MqttSubscriber(int port, const std::string& filter,
+                               const std::string& persistent_id)
+    : filter_(filter) {
     mosquitto_lib_init();
-    mosq_ = mosquitto_new(nullptr, true, this);
+    mosq_ = persistent_id.empty() ? mosquitto_new(nullptr, true, this)
+                                  : mosquitto_new(persistent_id.c_str(), false, this);
     mosquitto_connect_callback_set(mosq_, [](mosquitto*, void* self, int rc) {
         if (rc == 0) static_cast<MqttSubscriber*>(self)->on_connect();
     });

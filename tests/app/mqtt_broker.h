@@ -25,10 +25,19 @@ class MqttBroker {
     bool add_tls_listener();
     int tls_port() const { return tls_port_; }
     std::string ca_file() const;
+    // Appends lines to the configuration; before start.
+    void add_config(const std::string& lines);
+    // Keeps sessions and queued messages in the broker's directory across a
+    // restart, however many it queues for a client.
+    void keep_messages();
     ~MqttBroker();
     // Starts the broker and waits until it takes connections; false when it does not.
     bool start();
     void stop();
+    // Freezes the broker (SIGSTOP): it keeps its connections but answers
+    // nothing until resume.
+    void freeze();
+    void resume();
     int port() const { return port_; }
     std::string url(const std::string& prefix) const;
 
@@ -47,7 +56,9 @@ struct MqttMessage {
 
 class MqttSubscriber {
   public:
-    MqttSubscriber(int port, const std::string& filter);
+    // With a client id the session is persistent: the broker keeps the
+    // subscription and queues what arrives while the subscriber is away.
+    MqttSubscriber(int port, const std::string& filter, const std::string& persistent_id = {});
     ~MqttSubscriber();
     // Waits until seen holds for the messages so far, at most timeout.
     bool wait_for(const std::function<bool(const std::vector<MqttMessage>&)>& seen,

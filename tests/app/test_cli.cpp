@@ -2,6 +2,7 @@
 #include "app/cli/cli_app.h"
 #include "app/cli/cli_interrupt.h"
 #include "bus/bus_bits.h"
+#include "cli_process.h"
 #include "cli_test.h"
 #include "diag/scoped_handler.h"
 #include "diag/sound.h"
@@ -16,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 using namespace selvane::cli;
@@ -298,19 +301,110 @@ TEST_F(CliTest, AssignRefusesWithTheDialogsMessages) {
         {"0104;x\r\n", "256", "Error: Adr. FF05, required as temporary Adr. in use!"},
         // The type is typed: refused as a usage error.
         {"0010;x\r\n", "65536", "Error: Value out of Range:\ntype: 0..65535 (dec)", EXIT_USAGE},
+        // Only a file is a serial-number file: a folder or a device (which
+        // would be read for ever) is refused as a file that cannot be opened.
+        {"(folder)", "256", "Error: File invalid!"},
+        {"(device)", "256", "Error: File invalid!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.report);
-        const std::string sno = c.sno ? write("sno.txt", c.sno) : (dir / "missing.txt").string();
+        const std::string special = c.sno ? c.sno : "";
+        const std::string sno = special == "(folder)"   ? dir.string()
+                                : special == "(device)" ? "/dev/full"
+                                : c.sno                 ? write("sno.txt", c.sno)
+                                                        : (dir / "missing.txt").string();
         auto r = run({sim(), "-e", "scan", "-e", "assign FFFF " + sno + " " + c.type});
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.report), std::string::npos) << r.err;
         EXPECT_EQ(r.out.find("Write Sys"), std::string::npos) << r.out;
-        if (c.sno) {
+        if (c.sno && special[0] != '(') {
             std::ifstream in(sno, std::ios::binary);
             EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), c.sno);
         }
     }
+}
+
+// A sweep of driver faults over the assignment: the number is logged
+// exactly when the node confirmed its new address and type, whatever failed
+// after that.
+TEST_F(CliTest, AssignLogsTheNumberOnlyWhenTheNodeTookIt) {
+    const std::string old = "00FE;x\r\n";
+    int took_count = 0;
+    for (int fault = 5000; fault <= 6000; fault += 40) {
+        SCOPED_TRACE(fault);
+        write("bus.json", R"({"fail": ["FT_Write@)" + std::to_string(fault) + R"("], "nodes": [
+            {"adr": "0131", "type": "0100", "pos": 1, "descr": "Hall", "coeff": "00 00",
+             "raw": "9F 8A"}, {"adr": "FFFF", "type": "FFFF"}]})");
+        const std::string sno = write("sno.txt", old);
+        auto r = run({sim(), "-e", "scan", "-e", "assign FFFF " + sno + " 256"});
+        const bool took =
+            r.out.find("Write Sys.Type = 256 (dec.) of Adr. 00FF \nOK\n") != std::string::npos;
+        took_count += took;
+        const std::string text = selvane::test::file_content(sno);
+        if (took) {
+            EXPECT_TRUE(std::regex_match(
+                text, std::regex("00FE;x\r\n00FF;[0-9. :]{19};256  'CaloraEX \\(old\\) V1.0'\r\n")))
+                << text;
+        } else {
+            EXPECT_EQ(text, old);
+        }
+        EXPECT_TRUE(took || r.status != EXIT_OK);
+    }
+    EXPECT_GT(took_count, 0);
+    EXPECT_LT(took_count, 26);
+}
+
+// Runs at once on one file never hand out one number twice: each holds the
+// file locked from reading its last line until its own line is logged.
+TEST_F(CliTest, AssignsAtOnceOnOneFileGetNumbersOfTheirOwn) {
+    const std::string sno = write("sno.txt", "00FE;x\r\n");
+    constexpr int RUNS = 10;
+    std::vector<pid_t> pids;
+    for (int i = 0; i < RUNS; ++i) {
+        const std::string bus = write("bus" + std::to_string(i) + ".json", R"({"nodes": [{}]})");
+        pids.push_back(spawn_program({SELVANE_CLI_PATH, "--adapter=sim:" + bus, "-e", "scan", "-e",
+                                      "assign FFFF " + sno + " 256"},
+                                     "/dev/null"));
+        ASSERT_GT(pids.back(), 0);
+    }
+    for (pid_t pid : pids) EXPECT_EQ(wait_exit(pid), EXIT_OK);
+    std::istringstream in(selvane::test::file_content(sno));
+    std::set<std::string> numbers;
+    int lines = 0;
+    for (std::string line; std::getline(in, line); ++lines) numbers.insert(line.substr(0, 4));
+    EXPECT_EQ(lines, RUNS + 1);
+    EXPECT_EQ(numbers.size(), static_cast<size_t>(RUNS + 1));
+    EXPECT_EQ(*numbers.rbegin(), "0108");
+}
+
+// read-coeff reads the node's type first when it is unknown, as the other
+// node commands do: the coefficients read are as many as the type keeps, and
+// the editor and the conversion can use them.
+TEST_F(CliTest, ReadCoeffReadsTheTypeFirst) {
+    write("bus.json", R"({"nodes": [{"adr": "0B04", "type": "0200"}]})");
+    auto r = run({sim(), "--format", "json", "-e", "scan", "-e", "read-coeff 0B04"});
+    ASSERT_EQ(r.status, EXIT_OK) << r.err;
+    const std::string second = r.out.substr(r.out.find('\n') + 1);
+    const std::string coeff = nlohmann::json::parse(second)["coeff"];
+    ASSERT_EQ(coeff.size(), 17u * 3 - 1) << coeff; // 17 bytes "FF FF ..."
+    r = run({sim(), "-e", "scan", "-e", "read-coeff 0B04", "-e", "coeff-set 0B04 px0=1", "-e",
+             "measure 0B04"});
+    EXPECT_EQ(r.status, EXIT_OK) << r.err;
+}
+
+// The logger appends only to its own files: any other is refused before a
+// measurement, named, and left byte for byte.
+TEST_F(CliTest, LogLeavesAFileItDidNotWriteByteForByte) {
+    const std::string precious = "precious;data;without;newline";
+    const std::string csv = write("data.csv", precious);
+    auto r = run({sim(), "-e", "scan", "-e", "log " + csv + " 5 2"});
+    EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
+    EXPECT_NE(r.err.find("Error: File '" + csv +
+                         "' does not start with a Selvane log header: it is left as it is\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("Measure"), std::string::npos) << r.out;
+    EXPECT_EQ(selvane::test::file_content(csv), precious);
 }
 
 TEST_F(CliTest, WriteCoeffReadsFirstAndWritesOverTheFirstBytes) {

@@ -1,4 +1,5 @@
 #include "cli_run.h"
+#include "support/test_support.h"
 
 #include <regex>
 
@@ -117,6 +118,24 @@ TEST_F(BackupTest, BackupNeedsAScanAndLeavesNoHalfFile) {
     EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
     EXPECT_NE(r.out.find("cannot write '" + path("no-dir/nodes.json") + "'"), std::string::npos);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1); // bus.json alone
+}
+
+// A backup is written only over an earlier backup; restore names the file
+// and what is wrong with it.
+TEST_F(BackupTest, FilesAreNamedWithTheCause) {
+    const std::string precious = write("nodes.json", "precious;data;without;newline");
+    auto r = run({"-e", "scan", "-e", "backup " + precious});
+    EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
+    EXPECT_NE(
+        r.out.find(": '" + precious + "' is not a Selvane node backup: it is left as it is\n"),
+        std::string::npos)
+        << r.out;
+    EXPECT_EQ(selvane::test::file_content(precious), "precious;data;without;newline");
+    r = run({"-e", "scan", "-e", "restore " + dir.string()});
+    EXPECT_EQ(r.status, EXIT_COMMAND_FAILED);
+    EXPECT_NE(r.out.find(": cannot read '" + dir.string() + "': Is a directory\n"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST_F(BackupTest, ForeignFileIsRefusedBeforeAnythingIsWritten) {

@@ -97,6 +97,11 @@ TEST_F(CliCalibrationTest, RefusalsFailTheCommandAndWriteNothing) {
         {"coeff-set 0131 \"pt-offset=1", EXIT_USAGE, ""},
         {"calc 0457 20", EXIT_USAGE, ""},
         {"linearise 0131 t1=20", EXIT_USAGE, ""},
+        {"coeff-set 0131", EXIT_USAGE, ""},
+        // Results the fields cannot hold come of what was typed.
+        {"linearise 0457 p1-ad=200000,400000 p1-water=0.5 p1-air=1 p2-ad=300000,400000 "
+         "p2-water=1e308 p2-air=1e308 t1-ad=20000 t1=10 t2-ad=30000 t2=30",
+         EXIT_USAGE, "Error: Calculated px1 = inf out of Range:\n"},
     };
     for (const Case& c : cases) {
         auto r = commands({c.command});
@@ -104,9 +109,17 @@ TEST_F(CliCalibrationTest, RefusalsFailTheCommandAndWriteNothing) {
         EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << c.command << "\n" << r.err;
         EXPECT_EQ(r.out.find("Write Coeff"), std::string::npos) << c.command;
     }
-    auto r = commands({"coeff-set 0131 px0=1"});
-    EXPECT_TRUE(
-        has(r, "unknown key 'px0' for type 0x0100 (keys: pt-offset, pt-count, pt-temp, pt-set)"))
+    // A proposal the field cannot hold, from a set point far off the curve.
+    auto r = commands({"measure 0131", "calc 0131 1e30"});
+    EXPECT_EQ(r.status, EXIT_USAGE);
+    EXPECT_EQ(r.err.rfind("Error: Calculated pt-offset = 1.03659e+19 out of Range:\n", 0), 0u)
+        << r.err;
+    // The list names the keys that can be set, never the one refused.
+    r = commands({"coeff-set 0131 px0=1"});
+    EXPECT_TRUE(has(r, "unknown key 'px0' for type 0x0100 (keys: pt-offset, pt-set)")) << r.out;
+    r = commands({"coeff-set 0131 pt-count=1"});
+    EXPECT_TRUE(has(r, "key 'pt-count' is shown only and cannot be set for type 0x0100 (keys: "
+                       "pt-offset, pt-set)"))
         << r.out;
 }
 

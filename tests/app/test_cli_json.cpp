@@ -145,7 +145,7 @@ TEST_F(CliJsonTest, EveryCommandPrintsTheDocumentedKeys) {
         seen.insert(name);
         ASSERT_TRUE(documented.count(name)) << name << " is not in the README's table";
         Keys expected = documented.at(name);
-        expected.insert({"command", "input", "result", "ok", "lines"});
+        expected.insert({"command", "input", "result", "ok", "lines", "bus"});
         EXPECT_EQ(keys_of(object), expected) << line;
         if (object.contains("node")) {
             EXPECT_EQ(keys_of(object["node"]), node_keys) << name;
@@ -165,17 +165,50 @@ TEST_F(CliJsonTest, ReportsAndFailuresGoToStderrAsJson) {
     write("bus.json", R"({"nodes": []})");
     auto r = run({"--format", "json", "-e", "scan", "-e", "nodes"});
     EXPECT_EQ(r.status, cli::EXIT_COMMAND_FAILED);
-    EXPECT_EQ(r.out, R"({"command":"scan","input":"scan","result":-2,"ok":false,)"
-                     R"("lines":["Scan Tarn-Bus...","*** ERROR: NO SENSOR ***"],"nodes":[]})"
-                     "\n");
-    EXPECT_EQ(r.err, R"({"level":"Error","text":"selvane-cli: 'scan' failed"})"
+    EXPECT_EQ(r.out,
+              R"({"command":"scan","input":"scan","result":-2,"ok":false,)"
+              R"("lines":["Scan Tarn-Bus...","*** ERROR: NO SENSOR ***"],"bus":"sim","nodes":[]})"
+              "\n");
+    EXPECT_EQ(r.err, R"({"level":"Error","text":"selvane-cli: 'scan' failed","bus":"sim"})"
                      "\n");
 
+    // A report of the link's opening comes before the bus has its name.
     write("bus.json", R"({"adapters": ["FT232R USB UART"]})");
-    r = run({"--format", "json", "-e", "reset"});
+    r = run({"--format", "json", "--bus-id", "line-2", "-e", "reset"});
     EXPECT_EQ(
         r.err.substr(0, r.err.find('\n')),
         R"({"level":"Warning","text":"No Interface 'Seriell-ZX' found, but compatible 'FT232R USB UART'!\nTrying to connect..."})");
+    EXPECT_EQ(nlohmann::json::parse(r.out)["bus"], "line-2");
+}
+
+// Node bytes a terminal could act on reach the json output as JSON escapes
+// (\u007f), never as the text format's \xNN; every line is JSON, and so is
+// a usage error.
+TEST_F(CliJsonTest, ControlCharactersAreJsonEscapes) {
+    write("bus.json", R"({"nodes": [{"adr": "1234", "type": "0100",
+                                      "descr": "A\u007fB\u0081C\u009d"}]})");
+    auto r = run({"--format", "json", "-e", "scan", "-e", "read-user 1234"});
+    ASSERT_EQ(r.status, cli::EXIT_OK) << r.err;
+    EXPECT_EQ(r.out.find("\\x"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(R"(A\u007fB\u0081C\u009d)"), std::string::npos) << r.out;
+    std::istringstream lines(r.out);
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line);
+    EXPECT_EQ(nlohmann::json::parse(line)["node"]["descr"], "A\u007f"
+                                                            "B\u0081"
+                                                            "C\u009d");
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--format", "json", "-e", "bogus"},
+          std::vector<std::string>{"--format=json", "--bogus", "-e", "scan"}}) {
+        r = run(args);
+        EXPECT_EQ(r.status, cli::EXIT_USAGE);
+        const auto object = nlohmann::json::parse(r.err);
+        EXPECT_EQ(object["level"], "Error");
+        EXPECT_EQ(object["usage"], true);
+        EXPECT_TRUE(object["text"].get<std::string>().starts_with("selvane-cli: ")) << r.err;
+    }
 }
 
 // A logger running for months must not gather every terminal line.

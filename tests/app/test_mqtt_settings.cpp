@@ -72,5 +72,34 @@ TEST(MqttSettingsTest, CredentialsComeFromTheEnvironmentOrAFile) {
     std::filesystem::remove(file);
 }
 
+// The service manager hands the logger its credentials in a directory of
+// their own; the environment still wins, and an empty credential (the
+// unit's default when /etc/selvane/mqtt-password is missing) is no password.
+TEST(MqttSettingsTest, PasswordFromTheServiceManagersCredential) {
+    const auto dir = std::filesystem::temp_directory_path() / "selvane-credentials";
+    std::filesystem::create_directories(dir);
+    setenv("CREDENTIALS_DIRECTORY", dir.c_str(), 1);
+    std::string error;
+    for (const auto& [content, password] : {std::pair{"s3cret\n", "s3cret"}, {"\n", ""}}) {
+        std::ofstream(dir / MQTT_PASSWORD_CREDENTIAL) << content;
+        MqttSettings s;
+        EXPECT_TRUE(load_mqtt_credentials(s, error));
+        EXPECT_EQ(s.password, password);
+    }
+    std::filesystem::remove(dir / MQTT_PASSWORD_CREDENTIAL);
+    MqttSettings none;
+    EXPECT_TRUE(load_mqtt_credentials(none, error));
+    EXPECT_EQ(none.password, "");
+
+    std::ofstream(dir / MQTT_PASSWORD_CREDENTIAL) << "s3cret\n";
+    setenv(MQTT_PASSWORD_ENV, "from-env", 1);
+    MqttSettings s;
+    EXPECT_TRUE(load_mqtt_credentials(s, error));
+    EXPECT_EQ(s.password, "from-env");
+    unsetenv(MQTT_PASSWORD_ENV);
+    unsetenv("CREDENTIALS_DIRECTORY");
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
 } // namespace selvane

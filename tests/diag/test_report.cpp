@@ -55,6 +55,18 @@ TEST_F(ReportTest, OverlongTextIsCutNotOverrun) {
     EXPECT_EQ(sink.reports()[0].text, std::string(ERR_FORMAT_SIZE - 1, 'z'));
 }
 
+// On stderr a text that names its level itself gets the word once, and the
+// line end a box text carries makes no blank line.
+TEST(StderrReportTest, OneLevelWordAndNoBlankLine) {
+    StderrReportSink sink;
+    testing::internal::CaptureStderr();
+    sink.show(ERR_ERROR, "", "Error: unable to open 'ro.sno': Permission denied\n");
+    sink.show(ERR_ERROR, "", "Value out of Range:\nOffset -32768..32767 (dec)");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error: unable to open 'ro.sno': Permission denied\n"
+              "Error: Value out of Range:\nOffset -32768..32767 (dec)\n");
+}
+
 TEST(ReportDeathTest, FatalReportEndsTheProgramWithMinusOne) {
     EXPECT_EXIT(err_report(ERR_FATAL, "the end %d", 1), ::testing::ExitedWithCode(255),
                 "FATAL: the end 1");

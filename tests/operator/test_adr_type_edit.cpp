@@ -50,13 +50,22 @@ class AdrTypeEditTest : public VirtualTimeTest {
     void set_clock() { clock.set_wall_time(local_time(2026, 12, 7, 21, 30, 5)); }
 
     // Shows the dialog, presses "Auto SNO" on file and "Transfer..." with
-    // the typed texts, and confirms: whether the node was stored.
+    // the typed texts, confirms, and logs as once the node confirmed its new
+    // address: whether the node was stored.
     bool change(const std::string& file, const std::string& adr, const std::string& type) {
         AdrTypeEdit edit;
         edit.show("System Parameter");
         if (!file.empty() && !auto_sno(file)) return false;
         if (edit.check(adr, type) != TransferStep::Ask) return false;
-        return edit.confirm(type);
+        return edit.confirm(type) && edit.log_sno();
+    }
+
+    // "Auto SNO" on file, "Transfer..." of adr and the operator's OK.
+    void confirm_after_auto_sno(AdrTypeEdit& edit, const std::string& file, const char* adr) {
+        edit.show("System Parameter");
+        ASSERT_TRUE(auto_sno(file));
+        ASSERT_EQ(edit.check(adr, "256"), TransferStep::Ask);
+        ASSERT_TRUE(edit.confirm("256"));
     }
 
     TempDir dir;
@@ -190,16 +199,24 @@ TEST(SnoFileTest, LastLineAddress) {
     const Case cases[] = {
         {"0001" + tail + "\r\n00FE" + tail + "\r\n", 0xFE},
         {"0001" + tail + "\r\n00FE" + tail, 0xFE}, // no line end after the last line
-        {"00FE" + tail + "\r\n\r\n", 0},           // an empty last line
         {"", 0},
+        {"\r\n \r\n", 0},
         {"12G4;x\n", 0x12},
         // A long last line is one line: its end does not read as an address.
         {"0010;07.12.2026 21:30:05;" + std::string(300, 'B') + "\r\n", 0x10},
+        // Lines end at CR alone too; blank lines, a byte order mark and a
+        // trailing Ctrl-Z are skipped.
+        {"0014" + tail + "\r0020" + tail + "\r", 0x20},
+        {"00FE" + tail + "\r\n\r\n", 0xFE},
+        {"\xEF\xBB\xBF"
+         "0020" +
+             tail + "\r\n",
+         0x20},
+        {"0020" + tail + "\r\n\x1A", 0x20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 40));
-        std::istringstream in(c.text);
-        EXPECT_EQ(sno_last_address(in), c.adr);
+        EXPECT_EQ(sno_last_address(c.text), c.adr);
     }
 }
 
@@ -235,6 +252,12 @@ TEST_F(AdrTypeEditTest, AutoSnoProposesTheNextAddressOrDisarms) {
             EXPECT_EQ(report_texts(), std::vector<std::string>{c.report});
         }
     }
+    // Only a file is a serial-number file: a folder or a device (which would
+    // be read for ever) is refused like a file that cannot be opened.
+    for (const std::string& file : {dir.path().string(), std::string("/dev/full")}) {
+        EXPECT_FALSE(auto_sno(file));
+        EXPECT_EQ(report_texts(), std::vector<std::string>{"File invalid!"});
+    }
     // The proposal after FFFE is the reserved address, which Transfer refuses.
     EXPECT_FALSE(change(write("sno.txt", "FFFE;x\r\n"), "FFFF", "256"));
     EXPECT_EQ(report_texts(),
@@ -260,11 +283,71 @@ TEST_F(AdrTypeEditTest, ConfirmedChangeAppendsOneLineWhileArmed) {
 
 TEST_F(AdrTypeEditTest, AppendStartsOnALineOfItsOwn) {
     set_clock();
-    const std::string file = write("sno.txt", "0012;edited by hand");
-    ASSERT_TRUE(change(file, "13", "256"));
-    EXPECT_EQ(file_content(file), "0012;edited by hand\r\n0013;07.12.2026 21:30:05;256\r\n");
-    std::ifstream in(file, std::ios::binary);
-    EXPECT_EQ(sno_last_address(in), 0x13);
+    for (const std::string old : {"0012;edited by hand", "0012;x\r\n\x1A"}) {
+        bk_selected().adr = 0x12;
+        const std::string file = write("sno.txt", old);
+        ASSERT_TRUE(change(file, "13", "256"));
+        EXPECT_EQ(file_content(file), old + "\r\n0013;07.12.2026 21:30:05;256\r\n");
+        EXPECT_EQ(sno_last_address(file_content(file)), 0x13);
+    }
+}
+
+// The line is logged only once the node has its new address: a transfer
+// that fails leaves the file as it was. Until then the file stays locked,
+// so no other program can hand out the same address meanwhile.
+TEST_F(AdrTypeEditTest, LineIsLoggedOnlyAfterTheNodeConfirmed) {
+    set_clock();
+    const std::string old = "0012;01.01.2026 00:00:00;256\r\n";
+    const std::string file = write("sno.txt", old);
+    AdrTypeEdit edit;
+    confirm_after_auto_sno(edit, file, "0013");
+    EXPECT_EQ(file_content(file), old);
+    SnoFile other;
+    EXPECT_EQ(other.open(file, false), SnoOpen::Busy);
+    EXPECT_FALSE(auto_sno(file));
+    EXPECT_EQ(report_texts(),
+              std::vector<std::string>{"SNO file '" + file +
+                                       "' is in use by another program, try again"});
+    edit.drop_sno(); // the write failed and the operator gave up
+    EXPECT_EQ(file_content(file), old);
+    EXPECT_EQ(other.open(file, true), SnoOpen::Ok);
+}
+
+// Another program that logged an address between "Auto SNO" and the
+// confirmation took the proposal: the Transfer is refused.
+TEST_F(AdrTypeEditTest, ProposalTakenMeanwhileIsRefused) {
+    const std::string file = write("sno.txt", "0012;x\r\n");
+    AdrTypeEdit edit;
+    edit.show("System Parameter");
+    ASSERT_TRUE(auto_sno(file));
+    std::ofstream(file, std::ios::app | std::ios::binary) << "0013;y\r\n";
+    ASSERT_EQ(edit.check("0013", "256"), TransferStep::Ask);
+    EXPECT_FALSE(edit.confirm("256"));
+    EXPECT_EQ(bk_selected().adr, 0x12);
+    EXPECT_EQ(report_texts(),
+              std::vector<std::string>{"SNO file '" + file +
+                                       "' changed since Auto SNO: its last SNO is now 0013"});
+    // An address typed over the proposal is the operator's own choice.
+    ASSERT_EQ(edit.check("0020", "256"), TransferStep::Ask);
+    EXPECT_TRUE(edit.confirm("256"));
+}
+
+// A line that does not fit on the disk is cut back off: the next "Auto SNO"
+// must not read half a line as the last address logged.
+TEST_F(AdrTypeEditTest, FailedLogWriteLeavesTheFileAsItWas) {
+    const std::string old = "0012;01.01.2026 00:00:00;256\r\n";
+    const std::string file = write("sno.txt", old);
+    AdrTypeEdit edit;
+    confirm_after_auto_sno(edit, file, "0013");
+    bool logged = true;
+    {
+        FileSizeLimit full(old.size() + 3);
+        logged = edit.log_sno();
+    }
+    EXPECT_FALSE(logged);
+    EXPECT_EQ(file_content(file), old);
+    EXPECT_EQ(report_texts(),
+              std::vector<std::string>{"Error: unable to write '" + file + "': File too large\n"});
 }
 
 // A file that cannot take the line stores nothing in the table.
@@ -275,9 +358,11 @@ TEST_F(AdrTypeEditTest, FailedAppendStoresNothing) {
     };
     const Case cases[] = {
         {(dir / "no-such-folder" / "sno.txt").string(),
-         "Error: unable to open '" + (dir / "no-such-folder" / "sno.txt").string() + "'\n"},
-        {dir.path().string(), "Error: unable to open '" + dir.path().string() + "'\n"},
-        {"/dev/full", "Error: unable to write '/dev/full'\n"},
+         "Error: unable to open '" + (dir / "no-such-folder" / "sno.txt").string() +
+             "': No such file or directory\n"},
+        {dir.path().string(),
+         "Error: unable to open '" + dir.path().string() + "': Is a directory\n"},
+        {"/dev/full", "Error: unable to open '/dev/full': not a regular file\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -99,13 +99,6 @@ TEST_F(CalculatorTest, ProposalsOfTheWorkedExamples) {
          0,
          {{F::VeltorSoll, ""}, {F::INTSoll, "25"}},
          {{F::VeltorOffset, "7"}, {F::INTOffset, "5"}}},
-        {"below the curve",
-         0x0100,
-         "50 C3",
-         "07 00",
-         0,
-         {{F::VeltorSoll, "-2000"}},
-         {{F::VeltorOffset, "7"}}},
         {"PT100 erased", 0x0A00, "", "01", 20.5f, {{F::PTSoll, "20.0"}}, {{F::PTOff, "0.5"}}},
         {"PT100 stored",
          0x0B00,
@@ -165,6 +158,56 @@ TEST_F(CalculatorTest, AnUnmeasuredNodeIsReportedAndNoFieldChanges) {
     ASSERT_EQ(reports.reports().size(), 1u);
     EXPECT_EQ(reports.reports()[0].text, "No Values, click measure first!");
     EXPECT_EQ(reports.reports()[0].level, ERR_ERROR);
+}
+
+// A proposal that is not finite, or that its field cannot hold, is refused
+// with a message and no field changes, also the other calculator's.
+TEST_F(CalculatorTest, ProposalsTheFieldsCannotHoldAreRefused) {
+    struct Refusal {
+        CalcCase c;
+        const char* report;
+    };
+    const Refusal cases[] = {
+        {{"below the curve",
+          0x0100,
+          "50 C3",
+          "07 00",
+          0,
+          {{F::VeltorSoll, "-2000"}, {F::VeltorOffset, "keep"}},
+          {{F::VeltorOffset, "keep"}}},
+         "Calculated pt-offset = nan out of Range:\nOffset -32768..32767 (dec)"},
+        {{"beyond an offset count",
+          0x0101,
+          "50 C3 F8 A7",
+          "07 00 FF FF",
+          0,
+          {{F::VeltorSoll, "20"}, {F::INTSoll, "1e9"}, {F::VeltorOffset, "keep"}},
+          {{F::VeltorOffset, "keep"}, {F::INTOffset, "-1"}}},
+         "Calculated int-offset = 1.44177e+11 out of Range:\nOffset -32768..32767 (dec)"},
+        // Stored offsets of -1e38 and -3e38 with set points near the largest float.
+        {{"PT100 beyond a float",
+          0x0A00,
+          "",
+          "01 FE 96 76 99",
+          20.5f,
+          {{F::PTSoll, "3e38"}, {F::PTOff, "keep"}},
+          {{F::PTOff, "keep"}}},
+         "Calculated offset = -inf out of Range:\nsingle precision -3.40282e+38..3.40282e+38"},
+        {{"cell beyond a float",
+          0x0700,
+          "",
+          "FF 61 B1 E6 FF FF FF FF 00 00",
+          1.2f,
+          {{F::LDsoll, "-3e38"}, {F::LDZero, "keep"}, {F::LDOffset, "keep"}},
+          {{F::LDZero, "keep"}, {F::LDOffset, "keep"}}},
+         "Calculated zero = -inf out of Range:\nsingle precision -3.40282e+38..3.40282e+38"},
+    };
+    for (const Refusal& r : cases) {
+        reports.clear();
+        run_case(r.c);
+        ASSERT_EQ(reports.reports().size(), 1u) << r.c.what;
+        EXPECT_EQ(reports.reports()[0].text, r.report) << r.c.what;
+    }
 }
 
 // A set point that begins like a number must be wholly one, or Calc is

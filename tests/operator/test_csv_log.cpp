@@ -92,6 +92,39 @@ TEST_F(CsvLogTest, LinesAreAppendedWithCarriageReturnAndLineFeed) {
     EXPECT_EQ(content(), "a;b\r\nc\r\n");
 }
 
+// A full disk: the line that did not reach the file whole is cut back off,
+// so the next line starts where the last whole one ended. A half line left
+// by someone else gets the next line on a line of its own.
+TEST_F(CsvLogTest, LineThatDoesNotFitIsCutBackOff) {
+    ASSERT_TRUE(csv_append_line(file.string(), "07.12.2026 08:55:00;13,11"));
+    const std::string whole = content();
+    bool written = true;
+    {
+        FileSizeLimit full(whole.size() + 4);
+        written = csv_append_line(file.string(), "07.12.2026 08:55:30;13,12");
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(content(), whole);
+    EXPECT_EQ(reports.reports().back().text, "Can't open '" + file.string() + "'");
+    std::ofstream(file, std::ios::binary | std::ios::app) << "13.1";
+    ASSERT_TRUE(csv_append_line(file.string(), "07.12.2026 08:56:00;13,13"));
+    EXPECT_EQ(content(), whole + "13.1\r\n07.12.2026 08:56:00;13,13\r\n");
+}
+
+// The logger's own files begin with a header line of either separator; a
+// data line, a cut header or anything else is not one.
+TEST(CsvLogStartTest, OnlyAHeaderLineStartsALog) {
+    for (const char* head : {"07.12.2026 21:04:37;[12AB]:oC;rH;[FFFF](??\?)\r\n",
+                             "07.12.2026 21:04:37,[12AB]:oC,rH\r\n", "07.12.2026 21:04:37\r\n"})
+        EXPECT_TRUE(csv_is_log_start(head)) << head;
+    for (const char* head : {"precious;data;without;newline", "07.12.2026 21:04:37;21,5000\r\n",
+                             "07.12.2026 21:04:00;[01", "07.12.2026 21:04:37", "old header\r\n",
+                             "\xEF\xBB\xBF"
+                             "07.12.2026 21:04:37\r\n",
+                             "07-12-2026 21:04:37\r\n"})
+        EXPECT_FALSE(csv_is_log_start(head)) << head;
+}
+
 TEST_F(CsvLogTest, FileThatCannotBeOpenedIsReported) {
     const std::string bad = (dir / "no-such-dir" / "log.csv").string();
     EXPECT_FALSE(csv_append_line(bad, "a"));

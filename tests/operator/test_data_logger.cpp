@@ -167,20 +167,35 @@ TEST_F(DataLoggerTest, UnwritableFileIsReportedAndTheCycleSaysSo) {
     }
 }
 
-// An empty file, or one cut short inside its header (a full disk leaves
-// such files), starts again with a header; a complete header is kept.
-TEST_F(DataLoggerTest, FileWithoutACompleteHeaderLineIsNew) {
+// The logger only appends, and only to its own files: an empty file gets
+// the header; any other content (even a header cut short, or a one-line file
+// without a line end) is refused, named in the report, and kept byte for
+// byte, by the cycle and by "Write Header..." alike.
+TEST_F(DataLoggerTest, OnlyItsOwnFilesAreWritten) {
     start_bus();
-    for (const std::string old : {"", "07.12.2026 21:04:00;[01", "old header\r\n"}) {
+    std::ofstream(file, std::ios::binary).close();
+    EXPECT_TRUE(logger.run_cycle(*this, path(), ';', at(21, 5, 0)).written);
+    auto text = file_lines();
+    ASSERT_EQ(text.size(), 2u);
+    EXPECT_EQ(text[0].substr(19), ";[0101]:oC;[0102]:oC;rH;[0103]:oC");
+    // A log of its own is appended to, header and all.
+    EXPECT_TRUE(write_csv_header(path(), ';', clock));
+    EXPECT_TRUE(logger.run_cycle(*this, path(), ';', at(21, 6, 0)).written);
+    EXPECT_EQ(file_lines().size(), 4u);
+
+    for (const std::string old :
+         {"precious;data;without;newline", "07.12.2026 21:04:00;[01", "old header\r\nx;y\r\n"}) {
         SCOPED_TRACE(old);
         std::ofstream(file, std::ios::binary) << old;
-        EXPECT_TRUE(logger.run_cycle(*this, path(), ';', at(21, 5, 0)).written);
-        auto text = file_lines();
-        ASSERT_EQ(text.size(), 2u);
-        if (old.empty() || old.back() != '\n')
-            EXPECT_EQ(text[0].substr(19), ";[0101]:oC;[0102]:oC;rH;[0103]:oC");
-        else
-            EXPECT_EQ(text[0], "old header");
+        reports.clear();
+        EXPECT_FALSE(logger.run_cycle(*this, path(), ';', at(21, 7, 0)).written);
+        EXPECT_FALSE(write_csv_header(path(), ';', clock));
+        EXPECT_EQ(file_content(file), old);
+        const std::string refusal =
+            "File '" + path() + "' does not start with a Selvane log header: it is left as it is";
+        EXPECT_EQ(csv_log_file(path()), CsvFile::Refused);
+        ASSERT_EQ(reports.reports().size(), 3u);
+        for (const auto& r : reports.reports()) EXPECT_EQ(r.text, refusal);
     }
 }
 

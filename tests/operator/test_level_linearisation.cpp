@@ -118,6 +118,11 @@ TEST_F(LinearisationTest, ARefusalIsReportedAndComputesNothing) {
         // A value the line needs is missing: left empty, or its initial text.
         {{{L::Druck0, "DruckBar0"}}, "Not a number:\nDruck Punkt1: Wasserdruck (bar): 'DruckBar0'"},
         {{{L::Temp1, ""}}, "Not a number:\nTemperatur Punkt2: Temperatur (°C): ''"},
+        // Coefficients a single-precision field cannot hold.
+        {{{L::Druck1, "1e308"}, {L::Luft1, "1e308"}},
+         "Calculated px1 = inf out of Range:\nsingle precision -3.40282e+38..3.40282e+38"},
+        {{{L::Temp1, "1e39"}},
+         "Calculated tx0 = 2e+39 out of Range:\nsingle precision -3.40282e+38..3.40282e+38"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

@@ -4,9 +4,6 @@
 #include "operator/settings.h"
 #include "support/test_support.h"
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -133,27 +130,6 @@ TEST_F(NodeReportTest, RefusedWithoutMeasurementOrFile) {
     EXPECT_EQ(op_settings.report_dir, (dir / "missing").string());
 }
 
-// Files may grow to limit bytes while it lives: a write beyond fails as on a
-// full disk.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t limit) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lower = old_;
-        lower.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-
-  private:
-    rlimit old_{};
-    void (*old_handler_)(int);
-};
-
 TEST_F(NodeReportTest, FailedWriteKeepsTheEarlierReport) {
     nodes({1, 2, 3});
     ASSERT_TRUE(report());
@@ -166,6 +142,36 @@ TEST_F(NodeReportTest, FailedWriteKeepsTheEarlierReport) {
     EXPECT_EQ(texts(), std::vector<std::string>{"File not created!"});
     EXPECT_EQ(serials(), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// Only an earlier report, or an empty file, is replaced: any other file at
+// the chosen path is refused and keeps every byte.
+TEST_F(NodeReportTest, OnlyAnEarlierReportIsReplaced) {
+    nodes({1, 2});
+    for (const std::string other : {"precious;data;without;newline", "SNO: 0131\r\n"}) {
+        std::ofstream(file, std::ios::binary) << other;
+        EXPECT_FALSE(report());
+        EXPECT_EQ(file_content(file), other);
+    }
+    EXPECT_EQ(texts().back(),
+              "File '" + file.string() + "' is not a Selvane node report: it is left as it is");
+    std::ofstream(file, std::ios::binary | std::ios::trunc).close();
+    EXPECT_TRUE(report());
+    nodes({3});
+    EXPECT_TRUE(report());
+    EXPECT_EQ(serials(), (std::vector<std::string>{"0131", "0132", "0133"}));
+}
+
+// The report is written into a new file of its own beside the target: a
+// link planted where a temporary file could be expected leads nowhere.
+TEST_F(NodeReportTest, LinkAtATemporaryNameIsNotFollowed) {
+    nodes({1});
+    const fs::path victim = dir / "victim.txt";
+    std::ofstream(victim) << "victim";
+    fs::create_symlink(victim, file.string() + ".tmp");
+    EXPECT_TRUE(report());
+    EXPECT_EQ(file_content(victim), "victim");
+    EXPECT_EQ(serials(), std::vector<std::string>{"0131"});
 }
 
 TEST_F(NodeReportTest, UncataloguedTypeShowsTheUnknownRow) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <optional>
 
 using namespace selvane;
 
@@ -36,19 +38,57 @@ TEST(TrendExportTest, CsvOfTheStretchShown) {
 
     EXPECT_EQ(
         trend_csv(h, {0, 1}, shown, ';'),
-        (std::vector<std::string>{"Time;[0102] Keller oC [\xB0"
+        (std::vector<std::string>{"Time (Selvane trend);[0102] Keller oC [\xB0"
                                   "C];[0102] Keller rH [%rH]",
                                   "07.12.2026 21:04:05;21,2500;41,00", "07.12.2026 21:04:10;;42,00",
                                   "07.12.2026 21:04:15;22,0000;43,00"}));
     EXPECT_EQ(trend_csv(h, {1}, {dec7(21, 4, 1), dec7(21, 4, 4)}, ','),
-              (std::vector<std::string>{"Time,[0102] Keller rH [%rH]"}));
+              (std::vector<std::string>{"Time (Selvane trend),[0102] Keller rH [%rH]"}));
 
+    EXPECT_EQ(trend_csv_text(trend_csv(h, {0}, shown, ',')),
+              "Time (Selvane trend),[0102] Keller oC [\xB0"
+              "C]\r\n07.12.2026 21:04:05,21.2500\r\n"
+              "07.12.2026 21:04:10,\r\n07.12.2026 21:04:15,22.0000\r\n");
+}
+
+class TrendFileTest : public test::VirtualTimeTest {};
+
+// A trend file goes where nothing is, into an empty file or over one of its
+// own kind; any other file keeps every byte.
+TEST_F(TrendFileTest, ReplacesOnlyATrendFileOfItsKind) {
+    const std::string picture = "\x89PNG\r\n\x1A\n...tEXtSoftware Selvane trend...";
+    const std::string values = "Time (Selvane trend);[0101] [\xB0"
+                               "C]\r\n";
+    const struct {
+        const char* what;
+        TrendFile kind;
+        std::optional<std::string> there; // nothing: no file
+        bool written;
+    } cases[] = {
+        {"no file", TrendFile::Values, std::nullopt, true},
+        {"an empty file", TrendFile::Picture, "", true},
+        {"values saved before", TrendFile::Values, values, true},
+        {"a picture saved before", TrendFile::Picture, picture, true},
+        {"a picture where values go", TrendFile::Values, picture, false},
+        {"the log itself", TrendFile::Values, "07.12.2026 21:04:00;[0101]:oC\r\n", false},
+        {"a photo", TrendFile::Picture, "\x89PNG\r\n\x1A\n a photo", false},
+    };
     test::TempDir dir;
-    const std::string file = (dir / "trend.csv").string();
-    ASSERT_TRUE(write_trend_csv(file, trend_csv(h, {0}, shown, ',')));
-    EXPECT_EQ(test::file_content(file), "Time,[0102] Keller oC [\xB0"
-                                        "C]\r\n07.12.2026 21:04:05,21.2500\r\n"
-                                        "07.12.2026 21:04:10,\r\n07.12.2026 21:04:15,22.0000\r\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reports.clear();
+        const std::string file = (dir / c.what).string();
+        if (c.there) std::ofstream(file, std::ios::binary) << *c.there;
+        EXPECT_EQ(write_trend_file(file, c.kind, "new"), c.written);
+        EXPECT_EQ(test::file_content(file), c.written ? "new" : *c.there);
+        ASSERT_EQ(reports.reports().size(), c.written ? 0u : 1u);
+        if (!c.written) {
+            EXPECT_EQ(reports.reports()[0].text,
+                      "File '" + file + "' is not a trend " +
+                          (c.kind == TrendFile::Picture ? "picture" : "export") +
+                          " of Selvane: it is left as it is");
+        }
+    }
 }
 
 TEST(TrendExportTest, PictureTitleNamesTheStretchAndTheFile) {

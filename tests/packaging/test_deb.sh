@@ -29,6 +29,7 @@ root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 for f in usr/bin/selvane usr/bin/selvane-cli \
          usr/lib/udev/rules.d/70-selvane-ftdi.rules \
+         usr/lib/udev/rules.d/71-selvane-logger.rules \
          usr/lib/systemd/system/selvane-logger@.service \
          usr/share/applications/selvane.desktop \
          usr/share/metainfo/org.selvane.selvane.metainfo.xml \
@@ -40,7 +41,19 @@ for f in usr/bin/selvane usr/bin/selvane-cli \
   [ -e "$root/$f" ] || fail "missing /$f"
 done
 grep -q 'TAG+="uaccess"' "$root/usr/lib/udev/rules.d/70-selvane-ftdi.rules" || fail "udev rule lacks uaccess"
+logger_rule=$root/usr/lib/udev/rules.d/71-selvane-logger.rules
+grep -q 'TEST=="/etc/selvane/$attr{serial}.env", TAG+="systemd", ENV{SYSTEMD_WANTS}+="selvane-logger@$attr{serial}.service"' \
+  "$logger_rule" || fail "the logger's udev rule does not start configured instances"
+
+# The installed logger unit is supervised and confined: systemd rates its
+# exposure 3.0 or lower.
+unit=$root/usr/lib/systemd/system/selvane-logger@.service
+grep -q -x 'Type=notify' "$unit" || fail "logger unit is not Type=notify"
+security=$(cd "$scratch" && systemd-analyze security --offline=true --threshold=30 "$unit" 2>&1) ||
+  fail "logger unit exposure above 3.0: $(tail -n 1 <<<"$security")"
 
 out=$(cd "$scratch" && "$root/usr/bin/selvane-cli" --adapter "sim:$root/usr/share/selvane/demo-bus.json" -e scan)
 tail -n 1 <<<"$out" | grep -q -x "scan: 2" || fail "installed selvane-cli scan printed: $out"
-echo "test_deb: $(basename "$deb") installs and scans"
+"$root/usr/bin/selvane-cli" --version | grep -q -E -x 'selvane-cli [0-9]+\.[0-9]+\.[0-9]+' ||
+  fail "installed selvane-cli --version"
+echo "test_deb: $(basename "$deb") installs and scans; $(tail -n 1 <<<"$security" | sed 's/^→ //')"

@@ -7,22 +7,29 @@
 //     with them (0 only when all succeeded);
 //   - every CSV line has the header's column count, and a cycle whose
 //     measurement failed leaves no value it did not read;
-//   - the report is complete (one block per node) or not written.
+//   - the report is complete (one block per node) or not written;
+//   - one scenario in four logs onto a disk that fills up (a file-size
+//     limit), then logs again with room: what was written before stays byte
+//     for byte, the file holds whole lines only, each starting with its time
+//     stamp, and every cycle reported as written is there.
 //
 //   soak [--scenarios N] [--seed S] [--verbose]
 #include "app/cli/cli_app.h"
 #include "engine/sensor_types.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -104,6 +111,70 @@ struct Outcome {
     std::string output; // what the tool printed
 };
 
+struct Run {
+    int status;
+    std::string text;
+};
+
+// selvane-cli in this process; with a limit, no file may grow beyond it.
+Run run_cli(const fs::path& bus, const std::vector<std::string>& commands, rlim_t limit) {
+    std::vector<std::string> args = {"selvane-cli", "--sep", ";", "--adapter=sim:" + bus.string()};
+    for (const auto& c : commands) args.insert(args.end(), {"-e", c});
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    rlimit old_limit{};
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    rlimit full = old_limit;
+    full.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &full);
+    std::ostringstream out;
+    std::streambuf* old = std::cout.rdbuf(out.rdbuf());
+    const int status = cli::cli_main(static_cast<int>(argv.size()), argv.data());
+    std::cout.rdbuf(old);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    return {status, out.str()};
+}
+
+// The lines a log command reports as written: "N lines[, F of them after a
+// failed measurement][, K of them not written]"; 0 when it did not run.
+long lines_written(const std::string& text, const std::string& command) {
+    const size_t at = text.find(command + ": ");
+    if (at == std::string::npos) return 0;
+    const std::string line = text.substr(at + command.size() + 2, text.find('\n', at) - at);
+    std::smatch m;
+    const std::regex summary(R"(^(\d+) lines?(, \d+ of them after a failed measurement)?)"
+                             R"((, (\d+) of them not written)?)");
+    if (!std::regex_search(line, m, summary)) return 0;
+    return std::stol(m[1]) - (m[4].matched ? std::stol(m[4]) : 0);
+}
+
+// A disk that fills up while the log is written, then room again.
+void check_full_disk(std::mt19937& rng, const fs::path& bus, const fs::path& csv,
+                     std::ostringstream& broken, std::string& output) {
+    const std::string log = "log " + csv.string() + " 5 2";
+    const rlim_t limit = rng() % 2000;
+    const Run full = run_cli(bus, {"scan", "complete", "measure all", log}, limit);
+    const std::string before = file_text(csv);
+    const Run again = run_cli(bus, {"scan", "complete", log}, RLIM_INFINITY);
+    output += full.text + "--- with room again:\n" + again.text;
+    const std::string after = file_text(csv);
+    if (after.compare(0, before.size(), before) != 0)
+        broken << "the lines written before the disk was full changed\n";
+    if (!before.empty() && !before.ends_with("\r\n"))
+        broken << "a full disk left part of a line (limit " << limit << ")\n";
+    if (!after.empty() && !after.ends_with("\r\n")) broken << "the log ends inside a line\n";
+    const std::regex stamp(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d(;.*)?\r)");
+    const auto lines = lines_of(csv);
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (!std::regex_match(lines[i], stamp))
+            broken << "CSV line " << i + 1 << " does not start with its time stamp\n";
+    long headers = 0;
+    for (const auto& l : lines) headers += l.size() > 19 && l.compare(19, 2, ";[") == 0;
+    const long expected = lines_written(full.text, log) + lines_written(again.text, log);
+    if (static_cast<long>(lines.size()) - headers != expected && !lines.empty())
+        broken << lines.size() - headers << " data lines, " << expected << " reported written\n";
+}
+
 Outcome run(const Scenario& s) {
     std::mt19937 rng(s.seed);
     int nodes = 0;
@@ -111,20 +182,19 @@ Outcome run(const Scenario& s) {
     fs::remove(csv);
     fs::remove(report);
     std::ofstream(bus) << random_bus(rng, nodes);
+    if (rng() % 4 == 0) {
+        std::ostringstream broken;
+        std::string output;
+        check_full_disk(rng, bus, csv, broken, output);
+        return {broken.str(), output};
+    }
 
     const std::vector<std::string> commands = {"scan", "complete", "measure all",
                                                "log " + csv.string() + " 5 2",
                                                "report " + report.string()};
-    std::vector<std::string> args = {"selvane-cli", "--sep", ";", "--adapter=sim:" + bus.string()};
-    for (const auto& c : commands) args.insert(args.end(), {"-e", c});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-
-    std::ostringstream out;
-    std::streambuf* old = std::cout.rdbuf(out.rdbuf());
-    const int status = cli::cli_main(static_cast<int>(argv.size()), argv.data());
-    std::cout.rdbuf(old);
-    const std::string text = out.str();
+    const Run done = run_cli(bus, commands, RLIM_INFINITY);
+    const int status = done.status;
+    const std::string& text = done.text;
 
     std::ostringstream broken;
     // Each command prints "COMMAND: RESULT" at the start of a line; the run
@@ -185,6 +255,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // A write beyond the file-size limit fails as on a full disk instead of
+    // ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     const fs::path dir = fs::temp_directory_path() / ("selvane-soak-" + std::to_string(getpid()));
     fs::create_directories(dir);
     // The tool's reports go to stderr, which each run gets a file for.

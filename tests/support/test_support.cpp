@@ -3,13 +3,33 @@
 #include "bus/bus_burst.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
+
+#include <unistd.h>
 
 namespace selvane::test {
+
+FileSizeLimit::FileSizeLimit(uint64_t bytes) : old_handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    old_soft_ = limit.rlim_cur;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = old_soft_;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, old_handler_);
+}
 
 void RecordingReportSink::show(int level, const std::string& caption, const std::string& text) {
     if (level == ERR_FATAL) {
@@ -52,7 +72,10 @@ VirtualTimeTest::~VirtualTimeTest() {
 
 TempDir::TempDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("selvane-") + info->test_suite_name() + "." + info->name();
+    // The pid keeps a test apart from its batched copy, which ctest may run
+    // at the same time.
+    std::string name = std::string("selvane-") + info->test_suite_name() + "." + info->name() +
+                       "-" + std::to_string(getpid());
     std::replace(name.begin(), name.end(), '/', '_');
     path_ = std::filesystem::temp_directory_path() / name;
     std::filesystem::remove_all(path_);

@@ -67,6 +67,22 @@ class TempDir {
 // The whole content of a file, as bytes; empty when it cannot be read.
 std::string file_content(const std::filesystem::path& path);
 
+// While it lives, the process may write files up to bytes long: a write
+// beyond fails (EFBIG), as on a full disk, instead of ending the process.
+// Keep its scope to the writing under test: every file the process writes
+// meanwhile is held to the limit.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(uint64_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    uint64_t old_soft_;
+    void (*old_handler_)(int);
+};
+
 // "01 A2 FF" -> bytes.
 std::vector<uint8_t> hex_bytes(const char* text);
 

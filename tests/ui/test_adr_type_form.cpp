@@ -229,5 +229,35 @@ TEST_F(AdrTypeFormTest, TransferFailedRetriesFromTheWriteUntilCancelled) {
     EXPECT_EQ(lines("ListBoxNodes")[0], "[0010] <NEW>");
 }
 
+// The serial-number file logs a change only once the node has taken its new
+// address, and is refused while another program numbers from it.
+TEST_F(AdrTypeFormTest, SnoFileLogsOnlyANodeThatTookItsAddress) {
+    select_fresh_node(hall_and_fresh(2)); // answers the scan and the type read only
+    const std::string old = "000F;01.12.2026 08:00:00;256\r\n";
+    const std::string file = write_sno(old);
+    auto auto_sno_on = [&](QWidget* dialog) {
+        control(dialog, "EditFilename")->setText(QString::fromStdString(file));
+        press(dialog, "ButtonAutoSNOClick");
+    };
+    {
+        SnoFile other; // a numbering run of another program
+        ASSERT_EQ(other.open(file, true), SnoOpen::Ok);
+        system_params([&](QWidget* dialog) {
+            auto_sno_on(dialog);
+            press(dialog, "ButtonCancel");
+        });
+        EXPECT_EQ(report_texts(),
+                  QStringList{QString::fromStdString("SNO file '" + file +
+                                                     "' is in use by another program, try again")});
+    }
+    dialogs.answer(Answer::Ok);
+    dialogs.answer(Answer::Cancel); // "Transfer failed!"
+    system_params(auto_sno_on);
+    EXPECT_TRUE(terminal(20).join('\n').contains("Write Sys.Adr.L of Adr. 0010"));
+    EXPECT_EQ(file_content(file), old);
+    SnoFile after;
+    EXPECT_EQ(after.open(file, true), SnoOpen::Ok); // let go of
+}
+
 } // namespace
 } // namespace selvane::test

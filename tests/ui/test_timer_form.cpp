@@ -172,6 +172,25 @@ TEST_F(LoggerWindowTest, IntervalOutsideTheRangeIsRefusedAndTheBoxClearsItself) 
     }
 }
 
+// The logger writes only its own files: any other is refused with an error
+// box naming it before logging starts, and "Write Header..." leaves it too.
+TEST_F(LoggerWindowTest, FileNotWrittenByTheLoggerIsRefusedByteForByte) {
+    open_windows({});
+    show_logger();
+    const std::string precious = "precious;data;without;newline";
+    std::ofstream(file, std::ios::binary) << precious;
+    type("EditFilename", QString::fromStdString(file));
+    click("CheckBoxRun");
+    EXPECT_FALSE(running());
+    EXPECT_FALSE(timer_active());
+    click("ButtonWrHeader");
+    const QString refusal = QString::fromStdString(
+        "File '" + file + "' does not start with a Selvane log header: it is left as it is");
+    EXPECT_EQ(report_texts(), (QStringList{refusal, refusal}));
+    EXPECT_EQ(dialogs.reports()[0].level, ERR_ERROR);
+    EXPECT_EQ(test::file_content(file), precious);
+}
+
 // While logging, file and interval stay as they are; clearing the box or
 // closing the window stops the logger and gives them back.
 TEST_F(LoggerWindowTest, RunningLocksFileAndIntervalUntilStopped) {
@@ -402,6 +421,14 @@ TEST_F(LoggerWindowTest, TrendShowsTheCyclesWithGapsAndSavesAPicture) {
     QImage picture(QString::fromStdString(png));
     EXPECT_FALSE(picture.isNull());
     EXPECT_GT(picture.height(), 400);
+    // A picture saved before is replaced; a file of someone else's is not.
+    EXPECT_TRUE(trend->save_png(QString::fromStdString(png)));
+    const std::string other = (dir / "photo.png").string();
+    std::ofstream(other, std::ios::binary) << "\x89PNG\r\n\x1A\n a photo";
+    EXPECT_FALSE(trend->save_png(QString::fromStdString(other)));
+    EXPECT_EQ(test::file_content(other), "\x89PNG\r\n\x1A\n a photo");
+    EXPECT_EQ(report_texts().back().toStdString(),
+              "File '" + other + "' is not a trend picture of Selvane: it is left as it is");
     // The window of hours kept: 24 unless the operator chooses another.
     auto* hours = trend->findChild<QLineEdit*>("EditHours");
     ASSERT_NE(hours, nullptr);

@@ -328,7 +328,7 @@ TEST_F(TrendWindowTest, SavesThePictureAndTheValuesShown) {
     dialogs.choose_file(QString::fromStdString(csv));
     click("ButtonSaveCsv");
     const std::string text = file_content(csv);
-    EXPECT_EQ(text.substr(0, text.find("\r\n")), "Time;[0101] [\xB0"
+    EXPECT_EQ(text.substr(0, text.find("\r\n")), "Time (Selvane trend);[0101] [\xB0"
                                                  "C]");
     size_t lines = 0;
     for (char c : text) lines += c == '\n' ? 1 : 0;

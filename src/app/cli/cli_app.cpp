@@ -1,18 +1,24 @@
 #include "app/cli/cli_app.h"
 
 #include "app/adapter_setting.h"
+#include "app/bus_id_choice.h"
 #include "app/cli/cli_commands.h"
 #include "app/cli/cli_interrupt.h"
 #include "app/cli/cli_jobs.h"
 #include "app/cli/cli_output.h"
 #include "app/cli/cli_publish.h"
+#include "app/cli/cli_supervision.h"
 #include "app/cli/cli_terminal_stream.h"
 #include "app/publish/mqtt_publisher.h"
+#include "app/publish/mqtt_topics.h"
+#include "app/version.h"
 #include "bus/bus_bits.h"
 #include "bus/bus_burst.h"
+#include "diag/report.h"
 #include "engine/engine.h"
 #include "engine/node_table.h"
 #include "link/clock.h"
+#include "operator/bus_identity.h"
 #include "operator/settings.h"
 #include "sim/sim_config.h"
 
@@ -39,12 +45,34 @@ struct Options {
     std::string mqtt_url;
     std::string mqtt_ca;
     size_t mqtt_queue = MQTT_DEFAULT_QUEUE;
+    bool mqtt_required = false;
+    std::string mqtt_topic_layout = "bus";
+    std::string mqtt_session = "clean";
+    std::string bus_id = bus_id_from_env();
+    bool version = false;
 };
 
-int usage_error(const std::string& message, const CLI::App& app) {
-    std::cerr << "selvane-cli: " << message << "\n\n"
-              << app.help() << "\nCommands:\n"
-              << command_usage();
+// Whether the command line asks for json output; known before the options
+// are parsed, so that a usage error is printed in that format too.
+bool json_requested(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--format=json" ||
+            (arg == "--format" && i + 1 < argc && std::string(argv[i + 1]) == "json"))
+            return true;
+    }
+    return false;
+}
+
+int usage_error(const std::string& message, const CLI::App& app, bool json) {
+    if (json)
+        print_json_report(
+            std::cerr, ERR_ERROR,
+            {{"level", "Error"}, {"text", "selvane-cli: " + message}, {"usage", true}});
+    else
+        std::cerr << "selvane-cli: " << message << "\n\n"
+                  << app.help() << "\nCommands:\n"
+                  << command_usage();
     return EXIT_USAGE;
 }
 
@@ -106,8 +134,46 @@ int run_commands(const std::vector<Command>& commands, CommandOutput& output) {
     return EXIT_OK;
 }
 
+// The publisher of --mqtt, connecting; null, and why in error, when the
+// client cannot be set up.
+std::unique_ptr<MqttPublisher> start_publisher(const MqttSettings& mqtt, std::string& error) {
+    auto publisher = std::make_unique<MqttPublisher>(mqtt);
+    if (!publisher->start(error)) return nullptr;
+    return publisher;
+}
+
+// The settings of --mqtt and its options; nothing, and why in error, when
+// they cannot be used.
+std::optional<MqttSettings> mqtt_settings(const Options& opt, std::string& error) {
+    auto mqtt = parse_mqtt_url(opt.mqtt_url, error);
+    if (!mqtt || !load_mqtt_credentials(*mqtt, error)) return std::nullopt;
+    mqtt->ca_file = opt.mqtt_ca;
+    mqtt->queue_max = opt.mqtt_queue;
+    mqtt->layout = *parse_mqtt_topic_layout(opt.mqtt_topic_layout);
+    mqtt->persistent_session = opt.mqtt_session == "persistent";
+    return mqtt;
+}
+
+// "MQTT: N readings published, M dropped" when readings were lost; the
+// json format gives the numbers as keys of the report object too.
+void report_mqtt_counts(const MqttPublisher::Counts& counts, bool json) {
+    if (counts.dropped == 0) return;
+    const std::string text = "MQTT: " + std::to_string(counts.published) + " readings published, " +
+                             std::to_string(counts.dropped) + " dropped";
+    if (json)
+        print_json_report(std::cerr, ERR_WARNING,
+                          {{"level", "Warning"},
+                           {"text", text},
+                           {"published", counts.published},
+                           {"dropped", counts.dropped}});
+    else
+        err_report(ERR_WARNING, "%s", text.c_str());
+}
+
+// The bus gets its name once the adapter is open (its serial number by
+// default), before anything is published or printed.
 int run_on_link(const Options& opt, const AdapterSetting& setting,
-                const std::vector<Command>& commands) {
+                const std::optional<MqttSettings>& mqtt, const std::vector<Command>& commands) {
     auto backend = make_adapter_backend(setting, opt.pace);
     bk_bustarn_reset(); // every run starts from an empty node table
     bus_set_burst(opt.burst);
@@ -115,27 +181,42 @@ int run_on_link(const Options& opt, const AdapterSetting& setting,
         bus_set_burst(false);
         return EXIT_NO_LINK;
     }
-    if (opt.trace) bus_set_trace(trace_exchange);
+    set_bus_id(choose_bus_id(opt.bus_id, setting));
     auto output = make_command_output(opt.format, std::cout, std::cerr);
+    std::unique_ptr<MqttPublisher> publisher;
+    std::string error;
+    if (mqtt && !(publisher = start_publisher(*mqtt, error))) {
+        output->message(error);
+        bus_set_burst(false);
+        bk_stop();
+        return EXIT_USAGE;
+    }
+    set_reading_publisher(publisher.get());
+    if (opt.trace) bus_set_trace(trace_exchange);
     cli_catch_interrupts();
     int status = run_commands(commands, *output);
     cli_release_interrupts();
+    supervise_end();
     bus_set_burst(false);
     bus_set_trace(nullptr);
+    set_reading_publisher(nullptr);
+    if (publisher) {
+        publisher->stop();
+        const MqttPublisher::Counts counts = publisher->counts();
+        report_mqtt_counts(counts, opt.format == OutputFormat::Json);
+        if (opt.mqtt_required && counts.dropped > 0 && status == EXIT_OK)
+            status = EXIT_COMMAND_FAILED;
+    }
     if (bk_engine.bk_init) bk_stop(); // an unattended logger may have lost the link for good
     return status;
 }
 
-// The publisher of --mqtt, connecting; null, and why in error, when the
-// settings cannot be used.
-std::unique_ptr<MqttPublisher> start_publisher(const Options& opt, std::string& error) {
-    auto mqtt = parse_mqtt_url(opt.mqtt_url, error);
-    if (!mqtt || !load_mqtt_credentials(*mqtt, error)) return nullptr;
-    mqtt->ca_file = opt.mqtt_ca;
-    mqtt->queue_max = opt.mqtt_queue;
-    auto publisher = std::make_unique<MqttPublisher>(*mqtt);
-    if (!publisher->start(error)) return nullptr;
-    return publisher;
+int print_version(OutputFormat format) {
+    if (format == OutputFormat::Json)
+        std::cout << nlohmann::ordered_json{{"version", selvane_version()}}.dump() << std::endl;
+    else
+        std::cout << "selvane-cli " << selvane_version() << std::endl;
+    return EXIT_OK;
 }
 
 } // namespace
@@ -175,36 +256,57 @@ int cli_main(int argc, char** argv) {
                    "readings kept while the broker cannot take them (default 1000)")
         ->check(CLI::Range(1, 1000000).description(""))
         ->option_text("1..1000000");
+    app.add_flag("--mqtt-required", opt.mqtt_required,
+                 "fail the run (exit status 1) when readings did not reach the broker");
+    app.add_option("--mqtt-topic-layout", opt.mqtt_topic_layout,
+                   "bus: readings to PREFIX/BUS/ADR (default); flat: PREFIX/ADR as before")
+        ->check(CLI::IsMember({"bus", "flat"}).description(""))
+        ->option_text("bus|flat");
+    app.add_option("--mqtt-session", opt.mqtt_session,
+                   "clean (default) or persistent: the broker keeps the session while the "
+                   "logger is away")
+        ->check(CLI::IsMember({"clean", "persistent"}).description(""))
+        ->option_text("clean|persistent");
+    app.add_option("--bus-id", opt.bus_id,
+                   "the bus's name in JSON, MQTT topics and backups (default: $SELVANE_BUS_ID, "
+                   "else the adapter's serial number, sim for a simulated bus without one)")
+        ->option_text("NAME");
+    app.add_flag("--version", opt.version, "print the version and end");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
         std::cout << app.help() << "\nCommands:\n" << command_usage();
         return EXIT_OK;
     } catch (const CLI::ParseError& e) {
-        return usage_error(e.what(), app);
+        return usage_error(e.what(), app, json_requested(argc, argv));
     }
 
     opt.format = format == "json" ? OutputFormat::Json : OutputFormat::Text;
+    const bool json = opt.format == OutputFormat::Json;
+    if (opt.version) return print_version(opt.format);
+    if (!opt.bus_id.empty()) {
+        const std::string problem = bus_id_problem(opt.bus_id);
+        if (!problem.empty()) return usage_error(problem, app, json);
+    }
     std::vector<std::string> lines = opt.commands;
     if (!opt.file.empty() && !read_command_file(opt.file, lines))
-        return usage_error("cannot read command file '" + opt.file + "'", app);
-    if (lines.empty()) return usage_error("no commands given (-e or -f)", app);
+        return usage_error("cannot read command file '" + opt.file + "'", app, json);
+    if (lines.empty()) return usage_error("no commands given (-e or -f)", app, json);
 
     std::vector<Command> commands;
     for (const std::string& line : lines) {
         std::string error;
         auto command = parse_command(line, error);
-        if (!command) return usage_error(error, app);
+        if (!command) return usage_error(error, app, json);
         commands.push_back(*command);
     }
     std::string error;
     auto setting = parse_adapter_setting(opt.adapter, error);
-    if (!setting) return usage_error(error, app);
+    if (!setting) return usage_error(error, app, json);
     set_backup_adapter(opt.adapter);
-    std::unique_ptr<MqttPublisher> publisher;
-    if (!opt.mqtt_url.empty() && !(publisher = start_publisher(opt, error)))
-        return usage_error(error, app);
-    set_reading_publisher(publisher.get());
+    std::optional<MqttSettings> mqtt;
+    if (!opt.mqtt_url.empty() && !(mqtt = mqtt_settings(opt, error)))
+        return usage_error(error, app, json);
 
     // The settings as the main window loads them; --sep stands for the
     // setup dialog's choice.
@@ -214,9 +316,8 @@ int cli_main(int argc, char** argv) {
 
     JsonReportSink json_reports;
     if (opt.format == OutputFormat::Json) set_report_sink(&json_reports);
-    const int status = run_on_link(opt, *setting, commands);
-    set_reading_publisher(nullptr);
-    if (publisher) publisher->stop();
+    set_bus_id("");
+    const int status = run_on_link(opt, *setting, mqtt, commands);
     set_report_sink(nullptr);
     return status;
 }

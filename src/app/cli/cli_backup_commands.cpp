@@ -3,6 +3,7 @@
 // through the jobs the parameter and coefficient dialogs use.
 
 #include "app/cli/cli_command_support.h"
+#include "app/cli/cli_interrupt.h"
 
 #include "engine/engine.h"
 #include "engine/node_table.h"
@@ -89,7 +90,7 @@ Outcome run_restore(const CommandCall& c) {
     auto args = parse_restore(c.text);
     if (!args) return refused(std::string("usage: ") + RESTORE_USAGE);
     std::string error;
-    auto backup = read_backup_file(args->file, error);
+    auto backup = read_backup_file(args->file, error, cli_interrupted);
     if (!backup) return refused(error);
     if (args->adrs.empty())
         for (const BackupNode& n : backup->nodes) args->adrs.push_back(n.adr);
@@ -100,6 +101,11 @@ Outcome run_restore(const CommandCall& c) {
     RestoreReport report{c};
     int restored = 0;
     for (int adr : args->adrs) {
+        if (cli_interrupted()) {
+            Outcome stopped = report.outcome("interrupted");
+            stopped.ok = false;
+            return stopped;
+        }
         RestoreResult r = restore_node(c.jobs, *backup->find(adr), adr, args->dry_run);
         restored += r.status == RestoreStatus::Restored || r.status == RestoreStatus::Differs;
         report.add(r);
@@ -111,7 +117,7 @@ Outcome run_restore(const CommandCall& c) {
 
 Outcome run_clone(const CommandCall& c) {
     std::string error;
-    auto backup = read_backup_file(c.text, error);
+    auto backup = read_backup_file(c.text, error, cli_interrupted);
     if (!backup) return refused(error);
     const int from = static_cast<int>(c.args[0]);
     const int to = static_cast<int>(c.args[1]);

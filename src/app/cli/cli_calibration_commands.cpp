@@ -43,7 +43,10 @@ std::string type_text(int typ) {
 }
 
 Outcome wrong_key(const std::string& key, CoeffLayout layout) {
-    return usage_error("unknown key '" + key + "' for type " + type_text(bk_selected().typ) +
+    const bool shown_only = find_coeff_key(layout, key) != nullptr;
+    return usage_error((shown_only ? "key '" + key + "' is shown only and cannot be set"
+                                   : "unknown key '" + key + "'") +
+                       " for type " + type_text(bk_selected().typ) +
                        " (keys: " + coeff_key_list(layout) + ")");
 }
 
@@ -101,6 +104,7 @@ Outcome run_coeff_set(const CommandCall& c) {
     std::string error;
     auto pairs = key_values(c.text, error);
     if (!pairs) return usage_error(error);
+    if (pairs->empty()) return usage_error("usage: coeff-set ADR KEY=TEXT...");
     if (auto stop = prepare_edit(c)) return *stop;
     const CoeffLayout layout = coeff_layout(bk_selected().typ);
     for (const auto& [key, value] : *pairs) {
@@ -154,10 +158,13 @@ Outcome run_calc(const CommandCall& c) {
                                : "usage: calc ADR SETPOINT");
     if (auto stop = open_editor(c)) return *stop;
     for (size_t i = 0; i < points->size(); ++i) editor().text(fields->set_points[i]) = (*points)[i];
+    // A proposal the field cannot hold comes of what was typed, as a refused
+    // set point does.
     switch (calc_for_type(editor(), bk_selected())) {
     case CalcResult::Done: break;
     case CalcResult::NotMeasured: return refused("no values");
-    case CalcResult::Refused: return refused_input();
+    case CalcResult::Refused:
+    case CalcResult::OutOfRange: return refused_input();
     }
     std::vector<const CoeffKey*> proposed;
     for (const char* key : fields->proposed) proposed.push_back(find_coeff_key(layout, key));
@@ -192,6 +199,8 @@ Outcome run_linearise(const CommandCall& c) {
     LevelLinearisation& lin = linearisation();
     lin.activate();
     for (const auto& [key, value] : *pairs) lin.text(*find_lin_field(key)) = value;
+    // A refused line, also one whose coefficients the fields cannot hold,
+    // writes nothing, not even the other line.
     if (!lin.calculate()) return refused_input();
     editor().take_linearisation(lin.result);
     c.out << "lin_flags = " << lin.result.lin_flags << '\n';

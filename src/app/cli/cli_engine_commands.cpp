@@ -3,6 +3,8 @@
 // table, so a scan comes first in the same run.
 
 #include "app/cli/cli_command_support.h"
+#include "app/cli/cli_interrupt.h"
+#include "app/cli/cli_supervision.h"
 
 #include "diag/cp1252.h"
 #include "engine/engine.h"
@@ -15,7 +17,9 @@
 #include "operator/sys_params_transfer.h"
 #include "operator/user_params_edit.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace selvane::cli {
 
@@ -49,8 +53,8 @@ Outcome run_write_user(const CommandCall& c) {
 
 // Writes the address and type stored by the dialog's steps, measures the
 // node and re-sorts the table, as the main window does after the dialog.
-int transfer_and_resort(const CommandCall& c) {
-    int r = transfer_sys_params(c.jobs);
+int transfer_and_resort(const CommandCall& c, const std::function<void()>& written = {}) {
+    int r = transfer_sys_params(c.jobs, written);
     if (r != BK_RC_OK) forget_node_data();
     resort_nodes();
     return r;
@@ -70,16 +74,26 @@ Outcome run_write_sys(const CommandCall& c) {
     return job_outcome(transfer_and_resort(c));
 }
 
+// Another run numbering from the same file holds its lock until its node
+// has its address; Ctrl-C ends the wait.
+bool wait_for_sno_lock() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !cli_interrupted();
+}
+
 // The factory's numbering step: "Auto SNO" on the file, the type chosen,
-// "Transfer..." confirmed, then the write as after the dialog.
+// "Transfer..." confirmed, then the write as after the dialog. The file is
+// locked from reading its last line until the node has its new address and
+// the line is logged, so runs at once on one file never hand out one
+// address twice.
 Outcome run_assign(const CommandCall& c) {
     // The type is what the operator typed; the address comes from the file.
     if (!sys_params_type_ok(c.args[1])) return refused_input();
     if (auto stop = prepare_edit(c)) return *stop;
     AdrTypeEdit edit;
     edit.show("");
-    const std::optional<AddressTexts> proposal = auto_sno(c.text);
-    if (!proposal) return refused("refused");
+    const std::optional<AddressTexts> proposal = edit.auto_sno_locked(c.text, wait_for_sno_lock);
+    if (!proposal) return refused(cli_interrupted() ? "interrupted" : "refused");
     const std::string type_text = type_text_for(static_cast<int>(c.args[1]));
     switch (edit.check(proposal->hex, type_text)) {
     case TransferStep::StayOpen:
@@ -88,9 +102,19 @@ Outcome run_assign(const CommandCall& c) {
     case TransferStep::Ask: break;
     }
     if (!edit.confirm(type_text)) return refused("refused");
-    const int r = transfer_and_resort(c);
+    bool logged = true;
+    const int r = transfer_and_resort(c, [&] { logged = edit.log_sno(); });
+    edit.drop_sno();
     if (r != BK_RC_OK) return job_outcome(r);
+    if (!logged) return refused(proposal->hex + " not logged");
     return {proposal->hex, true};
+}
+
+// The coefficients' number comes with the type, which is read first when
+// unknown, as the other node commands do.
+Outcome run_read_coeff(const CommandCall& c) {
+    if (auto stop = prepare_edit(c)) return *stop;
+    return job_outcome(c.jobs.run_job(BK_CMD_READ_COEFF, bk_bustarn.sel_index));
 }
 
 Outcome run_write_coeff(const CommandCall& c) {
@@ -114,7 +138,9 @@ Outcome run_write_coeff(const CommandCall& c) {
 // A new scan makes the last measurement history, as the scan buttons do.
 Outcome run_scan(const CommandCall& c) {
     measured_flag = 0;
-    return with_nodes(job_outcome(c.jobs.run_job(BK_CMD_SCAN, BK_ALL_NODES)));
+    const int result = c.jobs.run_job(BK_CMD_SCAN, BK_ALL_NODES);
+    supervise_scan(result);
+    return with_nodes(job_outcome(result));
 }
 
 Outcome run_nodes(const CommandCall& c) {
@@ -151,7 +177,7 @@ const std::vector<CommandDef>& engine_commands() {
         {"read-coeff",
          {Arg::Hex16},
          "read-coeff ADR",
-         [](const CommandCall& c) { return with_coeff(node_job(c, BK_CMD_READ_COEFF)); }},
+         [](const CommandCall& c) { return with_coeff(run_read_coeff(c)); }},
         {"write-coeff",
          {Arg::Hex16, Arg::HexBytes},
          "write-coeff ADR BYTE...",

@@ -4,6 +4,7 @@
 #include "app/cli/cli_command_support.h"
 #include "app/cli/cli_interrupt.h"
 #include "app/cli/cli_publish.h"
+#include "app/cli/cli_supervision.h"
 #include "app/cli/cli_unattended_log.h"
 
 #include "engine/engine.h"
@@ -39,8 +40,11 @@ std::string lines_text(long n) {
 // The logger window's timer, without the window: a look at the clock every
 // half second, a cycle at every due second, until count lines are written.
 Outcome run_log(const CommandCall& c) {
+    // Before any measurement: a file that is not the logger's is left as it is.
+    if (csv_log_file(c.text) == CsvFile::Refused) return refused("file refused");
     const int result = CompleteNodeData(c.jobs, COMPLETE_TYPE | COMPLETE_COEFF | COMPLETE_USER, -1);
     if (result != BK_RC_OK) return job_outcome(result);
+    supervise_logging(static_cast<int>(c.args[0]));
     if (c.args[1] == 0) return run_unattended_log(c, static_cast<int>(c.args[0]));
     DataLogger logger;
     logger.interval_s = static_cast<int>(c.args[0]);
@@ -53,6 +57,7 @@ Outcome run_log(const CommandCall& c) {
         if (logger.tick(now).due) {
             const LogCycle cycle = logger.run_cycle(c.jobs, c.text, op_settings.csv_sep, now);
             publish_readings(cycle.readings);
+            supervise_cycle(cycle.readings, now);
             if (cycle.result != BK_RC_OK) ++failed;
             if (!cycle.written) ++lost;
             if (++written == count) break;

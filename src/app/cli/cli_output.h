@@ -36,11 +36,21 @@ std::unique_ptr<CommandOutput> make_command_output(OutputFormat format, std::ost
                                                    std::ostream& err);
 
 // The JSON object the json format prints for a command: command, input,
-// result, ok and lines first, then the command's fields.
+// result, ok, lines and bus first, then the command's fields.
 nlohmann::ordered_json outcome_json(const Command& command, const Outcome& outcome,
                                     const std::vector<std::string>& lines);
 
-// Reports as {"level": "Error", "text": "..."} lines on stderr.
+// j as one line of JSON in which nothing can act on a terminal (DEL and the
+// C1 controls escaped too); bytes that are not UTF-8 become U+FFFD.
+std::string json_line(const nlohmann::ordered_json& j);
+// j with the key "bus" last, once the bus has its name.
+nlohmann::ordered_json with_bus(nlohmann::ordered_json j);
+// A report object of the tool's own on err: j with the bus, after the
+// journal's priority prefix of level when logging to the journal.
+void print_json_report(std::ostream& err, int level, nlohmann::ordered_json j);
+
+// Reports as {"level": "Error", "text": "...", "bus": "..."} lines on
+// stderr (bus once the bus has its name).
 class JsonReportSink final : public ReportSink {
   public:
     void show(int level, const std::string& caption, const std::string& text) override;

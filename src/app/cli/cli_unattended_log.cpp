@@ -3,6 +3,7 @@
 #include "app/cli/cli_interrupt.h"
 #include "app/cli/cli_link_keeper.h"
 #include "app/cli/cli_publish.h"
+#include "app/cli/cli_supervision.h"
 #include "diag/cp1252.h"
 #include "engine/engine.h"
 #include "link/clock.h"
@@ -37,6 +38,7 @@ Outcome run_unattended_log(const CommandCall& c, int interval_s) {
             JobRunner& runner = link.up() ? c.jobs : down;
             const LogCycle cycle = logger.run_cycle(runner, c.text, op_settings.csv_sep, now);
             publish_readings(cycle.readings);
+            supervise_cycle(cycle.readings, now);
             drain_terminal([&](const char* line) { c.out << cp1252_to_utf8(line) << '\n'; });
             ++written;
             if (!cycle.written) ++lost;
@@ -47,6 +49,7 @@ Outcome run_unattended_log(const CommandCall& c, int interval_s) {
         }
         clock().sleep_ms(LOGGER_TICK_MS);
     }
+    supervise_end(); // the service manager may stop waiting for cycles
     std::string line = std::to_string(written) + (written == 1 ? " line" : " lines");
     if (failed) line += ", " + std::to_string(failed) + " of them after a failed measurement";
     if (lost) line += ", " + std::to_string(lost) + " of them not written";

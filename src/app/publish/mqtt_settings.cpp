@@ -51,18 +51,33 @@ std::optional<MqttSettings> parse_mqtt_url(const std::string& url, std::string& 
     return s;
 }
 
+namespace {
+
+// The first line of the file, without a carriage return at its end.
+bool read_password(const std::string& file, std::string& password) {
+    std::ifstream in(file);
+    if (!in || !std::getline(in, password)) return false;
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    return true;
+}
+
+} // namespace
+
 bool load_mqtt_credentials(MqttSettings& settings, std::string& error) {
     if (const char* user = std::getenv(MQTT_USER_ENV)) settings.user = user;
-    if (const char* password = std::getenv(MQTT_PASSWORD_ENV)) settings.password = password;
+    const char* password = std::getenv(MQTT_PASSWORD_ENV);
+    if (password) settings.password = password;
     const char* file = std::getenv(MQTT_PASSWORD_FILE_ENV);
-    if (!file || !*file) return true;
-    std::ifstream in(file);
-    if (!in || !std::getline(in, settings.password)) {
+    if (file && *file) {
+        if (read_password(file, settings.password)) return true;
         error = std::string("cannot read the password file '") + file + "'";
         return false;
     }
-    if (!settings.password.empty() && settings.password.back() == '\r')
-        settings.password.pop_back();
+    // A logger run by the service manager gets the password as a credential,
+    // readable by its account alone (LoadCredential=).
+    const char* credentials = std::getenv("CREDENTIALS_DIRECTORY");
+    if (!password && credentials && *credentials)
+        read_password(std::string(credentials) + "/" + MQTT_PASSWORD_CREDENTIAL, settings.password);
     return true;
 }
 

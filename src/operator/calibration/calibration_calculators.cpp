@@ -56,13 +56,27 @@ bool offset_stored(float o) {
 }
 
 // A proposed count from a target count, the reading's count and the offset
-// already in that reading.
-std::string offset_proposal(double target, unsigned reading, int stored) {
+// already in that reading; nothing (reported) when the field cannot hold it,
+// as for a target the curve cannot reach.
+std::optional<std::string> offset_proposal(CoeffField field, double target, unsigned reading,
+                                           int stored) {
     double raw = stored == OFFSET_ERASED ? reading : static_cast<double>(reading) - stored;
     double proposal = target - raw;
-    // A target the curve cannot reach keeps the stored offset.
-    if (!std::isfinite(proposal)) return count_text(stored);
+    if (!coeff_value_fits(field, proposal)) {
+        report_calculated_out_of_range(field, proposal);
+        return std::nullopt;
+    }
     return count_text(round_count(proposal));
+}
+
+// A float proposal the field can hold, "%g" of it narrowed to single
+// precision; nothing (reported) otherwise.
+std::optional<std::string> float_proposal(CoeffField field, double proposal) {
+    if (!coeff_value_fits(field, proposal)) {
+        report_calculated_out_of_range(field, proposal);
+        return std::nullopt;
+    }
+    return g_text(static_cast<float>(proposal));
 }
 
 } // namespace
@@ -96,10 +110,14 @@ CalcResult calc_veltor(CoeffEditor& editor, const NodeRecord& measured) {
     if (measured.typ == 0x0101 && !read_set_point(editor, CoeffField::INTSoll, in))
         return CalcResult::Refused;
     const int o1 = get_offset_count(measured.coeff), o2 = get_offset_count(measured.coeff + 2);
-    editor.text(CoeffField::VeltorOffset) =
-        pt ? offset_proposal(veltor_count(*pt), r1, o1) : count_text(o1);
-    editor.text(CoeffField::INTOffset) =
-        in ? offset_proposal(int_count(*in), r2, o2) : count_text(o2);
+    // Both proposals are made before either field changes.
+    std::optional<std::string> veltor = count_text(o1), in_text = count_text(o2);
+    if (pt) veltor = offset_proposal(CoeffField::VeltorOffset, veltor_count(*pt), r1, o1);
+    if (!veltor) return CalcResult::OutOfRange;
+    if (in) in_text = offset_proposal(CoeffField::INTOffset, int_count(*in), r2, o2);
+    if (!in_text) return CalcResult::OutOfRange;
+    editor.text(CoeffField::VeltorOffset) = *veltor;
+    editor.text(CoeffField::INTOffset) = *in_text;
     return CalcResult::Done;
 }
 
@@ -110,8 +128,10 @@ CalcResult calc_pt100(CoeffEditor& editor, const NodeRecord& measured) {
     const float o = get_float_be(measured.coeff + pt100_base(measured.typ) + 1);
     const double v = measured.reading.value[0];
     // The multiplier is left out: it is 1 on a node calibrated this way.
-    const double proposal = offset_stored(o) ? v - (*t - o) : v - *t;
-    editor.text(CoeffField::PTOff) = g_text(static_cast<float>(proposal));
+    const auto proposal =
+        float_proposal(CoeffField::PTOff, offset_stored(o) ? v - (*t - o) : v - *t);
+    if (!proposal) return CalcResult::OutOfRange;
+    editor.text(CoeffField::PTOff) = *proposal;
     return CalcResult::Done;
 }
 
@@ -126,12 +146,16 @@ CalcResult calc_cell(CoeffEditor& editor, const NodeRecord& measured) {
     if (kind18) {
         // The conversion subtracts the offset from the pressure, so the
         // reading without it is v + o; the new offset brings that to t.
-        const double proposal = offset_stored(o) ? o + v - *t : v - *t;
-        editor.text(CoeffField::LDOffset) = g_text(static_cast<float>(proposal));
+        const auto proposal =
+            float_proposal(CoeffField::LDOffset, offset_stored(o) ? o + v - *t : v - *t);
+        if (!proposal) return CalcResult::OutOfRange;
+        editor.text(CoeffField::LDOffset) = *proposal;
         return CalcResult::Done;
     }
-    const double proposal = offset_stored(o) ? o + *t - v : *t - v;
-    editor.text(CoeffField::LDZero) = g_text(static_cast<float>(proposal));
+    const auto proposal =
+        float_proposal(CoeffField::LDZero, offset_stored(o) ? o + *t - v : *t - v);
+    if (!proposal) return CalcResult::OutOfRange;
+    editor.text(CoeffField::LDZero) = *proposal;
     editor.text(CoeffField::LDOffset) = g_text(0.0f);
     return CalcResult::Done;
 }

@@ -12,11 +12,13 @@ namespace selvane {
 
 // What a "Calc" button did. A set point that does not begin like a number
 // ("x", the initial "PT Soll") leaves its calculator out; one that begins
-// like a number must be wholly one.
+// like a number must be wholly one. A calculator writes all its proposals
+// into the fields, or none of them.
 enum class CalcResult {
     Done,        // the proposals are in the fields
     NotMeasured, // "No Values, click measure first!" (reported); no field changed
     Refused,     // a set point is not a number (reported); no field changed
+    OutOfRange, // a proposal is not finite or its field cannot hold it (reported); no field changed
 };
 
 // The old temperature nodes: the Veltor offset count and, for 0x0101, the

@@ -1,5 +1,10 @@
 #include "operator/calibration/coeff_fields.h"
 
+#include "diag/report.h"
+
+#include <cfloat>
+#include <cmath>
+
 namespace selvane {
 
 const char* coeff_field_name(CoeffField field) {
@@ -28,6 +33,45 @@ unsigned coeff_groups(CoeffLayout layout) {
     case CoeffLayout::None: break;
     }
     return 0;
+}
+
+const CoeffRange* coeff_field_range(CoeffField field) {
+    static const CoeffRange offset{-32768, 32767, "Offset -32768..32767 (dec)"};
+    static const CoeffRange par_id{0, 255, "Par.-ID 0..255 (dec)"};
+    static const CoeffRange kind{0, 65535, "kind 0..65535 (dec)"};
+    static const CoeffRange real{-FLT_MAX, FLT_MAX, "single precision -3.40282e+38..3.40282e+38"};
+    using F = CoeffField;
+    switch (field) {
+    case F::VeltorOffset:
+    case F::INTOffset: return &offset;
+    case F::SetNo:
+    case F::SetNoPT: return &par_id;
+    case F::LDTyp: return &kind;
+    case F::PX0:
+    case F::PX1:
+    case F::TX0:
+    case F::TX1:
+    case F::LDZero:
+    case F::LDEnd:
+    case F::LDOffset:
+    case F::PTOff:
+    case F::PTMulti: return &real;
+    default: return nullptr;
+    }
+}
+
+bool coeff_value_fits(CoeffField field, double value) {
+    const CoeffRange* range = coeff_field_range(field);
+    if (!range || !std::isfinite(value)) return false;
+    if (range->hi < FLT_MAX) value = std::round(value); // half away from zero, as counts round
+    return value >= range->lo && value <= range->hi;
+}
+
+void report_calculated_out_of_range(CoeffField field, double value) {
+    const CoeffRange* range = coeff_field_range(field);
+    if (std::isnan(value)) value = std::fabs(value); // "nan", never "-nan"
+    err_report(ERR_ERROR, "Calculated %s = %g out of Range:\n%s", coeff_field_key(field), value,
+               range ? range->text : "");
 }
 
 int pt100_base(int typ) {
@@ -78,10 +122,18 @@ const CoeffKey* find_coeff_key(CoeffLayout layout, const std::string& key) {
     return nullptr;
 }
 
+const char* coeff_field_key(CoeffField field) {
+    for (CoeffLayout layout :
+         {CoeffLayout::VeltorInt, CoeffLayout::Level, CoeffLayout::Cell, CoeffLayout::PT100})
+        for (const CoeffKey& k : coeff_keys(layout))
+            if (k.field == field) return k.key;
+    return coeff_field_name(field);
+}
+
 std::string coeff_key_list(CoeffLayout layout) {
     std::string list;
     for (const CoeffKey& k : coeff_keys(layout))
-        list += (list.empty() ? "" : ", ") + std::string(k.key);
+        if (!k.read_only) list += (list.empty() ? "" : ", ") + std::string(k.key);
     return list.empty() ? "none" : list;
 }
 

@@ -57,6 +57,20 @@ unsigned coeff_groups(CoeffLayout layout);
 // Where the PT100 layout starts in the coefficient bytes: the Par.-ID byte.
 int pt100_base(int typ);
 
+// The values the coefficient bytes behind a field can hold, and the range
+// as a message names it. Fields that are only shown, and set points, have none.
+struct CoeffRange {
+    double lo, hi;
+    const char* text; // "Offset -32768..32767 (dec)"
+};
+const CoeffRange* coeff_field_range(CoeffField field);
+// Whether value is finite and within the field's range (an integer field
+// takes the value as it will be rounded).
+bool coeff_value_fits(CoeffField field, double value);
+// Reports a calculated value the field cannot hold ("Calculated offset =
+// -inf out of Range:\n...") at level Error.
+void report_calculated_out_of_range(CoeffField field, double value);
+
 // A field as the command line names it.
 struct CoeffKey {
     const char* key;
@@ -68,7 +82,9 @@ struct CoeffKey {
 const std::vector<CoeffKey>& coeff_keys(CoeffLayout layout);
 // The key's field in the layout, or nullptr when the layout has no such key.
 const CoeffKey* find_coeff_key(CoeffLayout layout, const std::string& key);
-// "pt-offset, pt-count, ..." for a usage message.
+// The field's key ("pt-offset"), whichever layout shows it.
+const char* coeff_field_key(CoeffField field);
+// "pt-offset, pt-set, ..." for a usage message: the keys that can be set.
 std::string coeff_key_list(CoeffLayout layout);
 
 } // namespace selvane

@@ -1,10 +1,12 @@
 #include "operator/calibration/level_linearisation.h"
 
 #include "diag/report.h"
+#include "operator/calibration/coeff_fields.h"
 #include "operator/typed_field.h"
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace selvane {
 
@@ -122,6 +124,22 @@ bool LevelLinearisation::calculate() {
     return true;
 }
 
+namespace {
+
+// A line's two coefficients go into single-precision fields; huge inputs
+// can give values those cannot hold.
+bool line_fits(CoeffField f0, double x0, CoeffField f1, double x1) {
+    for (auto [field, value] : {std::pair{f1, x1}, std::pair{f0, x0}}) {
+        if (!coeff_value_fits(field, value)) {
+            report_calculated_out_of_range(field, value);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool LevelLinearisation::pressure_line(const Inputs& in, LinResult& lines) {
     const Pair p0 = in.ad[0], p1 = in.ad[1];
     // The second point's first count is only checked against ten thousand.
@@ -141,9 +159,10 @@ bool LevelLinearisation::pressure_line(const Inputs& in, LinResult& lines) {
         err_report(ERR_ERROR, "Druck Differenz Messwerte A/D zu klein!");
         return false;
     }
-    const double px1 = dP / dr;
+    const double px1 = dP / dr, px0 = r0 * px1 - P0;
+    if (!line_fits(CoeffField::PX0, px0, CoeffField::PX1, px1)) return false;
     lines.PX1 = static_cast<float>(px1);
-    lines.PX0 = static_cast<float>(r0 * px1 - P0);
+    lines.PX0 = static_cast<float>(px0);
     lines.lin_flags |= LIN_PRESSURE;
     return true;
 }
@@ -163,9 +182,10 @@ bool LevelLinearisation::temperature_line(const Inputs& in, LinResult& lines) {
         err_report(ERR_ERROR, "Temperatur Differenz Messwerte A/D zu klein!");
         return false;
     }
-    const double tx1 = dT / dt;
+    const double tx1 = dT / dt, tx0 = t0 * tx1 - T0;
+    if (!line_fits(CoeffField::TX0, tx0, CoeffField::TX1, tx1)) return false;
     lines.TX1 = static_cast<float>(tx1);
-    lines.TX0 = static_cast<float>(t0 * tx1 - T0);
+    lines.TX0 = static_cast<float>(tx0);
     lines.lin_flags |= LIN_TEMPERATURE;
     return true;
 }

@@ -47,8 +47,9 @@ class LevelLinearisation {
     // Each use starts with empty A/D fields and nothing computed.
     void activate();
     // "Calc. and OK": computes the lines whose A/D points are given. False
-    // when a typed value or a line is refused (reported): then nothing is
-    // computed, and the dialog stays open with what was typed.
+    // when a typed value or a line is refused (reported: points too close,
+    // or coefficients that are not finite or too large for their fields):
+    // then nothing is computed, and the dialog stays open with what was typed.
     bool calculate();
     static std::string caption(int lin_adr);
 
