@@ -5,8 +5,6 @@
 #include "operator/trend_export.h"
 #include "ui/named.h"
 #include "ui/operator_dialogs.h"
-#include "ui/text_codec.h"
-#include "ui/trend_chart_view.h"
 #include "ui/trend_plot.h"
 #include "ui/window_placement.h"
 
@@ -92,6 +90,13 @@ TTrendForm::TTrendForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     connect(ButtonSavePng, &QPushButton::clicked, this, &TTrendForm::ButtonSavePngClick);
     connect(ButtonSaveCsv, &QPushButton::clicked, this, &TTrendForm::ButtonSaveCsvClick);
     connect(ButtonClose, &QPushButton::clicked, this, &QWidget::close);
+}
+
+// The children go after this object's own members: nothing of theirs may
+// call back into it meanwhile (a chart lays out as it goes, a field loses
+// its focus).
+TTrendForm::~TTrendForm() {
+    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
 }
 
 void TTrendForm::showEvent(QShowEvent* event) {

@@ -33,6 +33,7 @@ class TTrendForm final : public QWidget {
 
   public:
     explicit TTrendForm(QWidget* owner);
+    ~TTrendForm() override;
 
     // One logging cycle; the plots follow at once while the window shows.
     void add_cycle(int64_t time_ms, const std::vector<TrendReading>& readings);

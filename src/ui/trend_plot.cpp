@@ -138,6 +138,13 @@ TTrendPlot::TTrendPlot(const TrendPlotKey& key, const TrendHistory& history, QWi
     });
 }
 
+// The chart goes after this object's own members and lays out as it goes:
+// it may not call back into them.
+TTrendPlot::~TTrendPlot() {
+    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+    chart_->disconnect(this);
+}
+
 TTrendPlot::Line* TTrendPlot::line_of(const QTreeWidgetItem* entry) {
     for (Line& line : lines_)
         if (line.entry == entry) return &line;

@@ -35,6 +35,7 @@ class TTrendPlot final : public QWidget {
 
   public:
     TTrendPlot(const TrendPlotKey& key, const TrendHistory& history, QWidget* parent);
+    ~TTrendPlot() override;
 
     const TrendPlotKey& key() const { return key_; }
     // The plot's series, in their order; new ones get their legend entry.
