@@ -35,17 +35,17 @@ std::vector<ValuePiece> value_pieces(const char* fmt, const Reading& r) {
         }
         const char* end = p + 1;
         while (*end != '\0' && std::strchr("-+ #0123456789.", *end) != nullptr) ++end;
-        const std::string spec(p, *end != '\0' ? end + 1 : end);
+        const std::string conversion(p, *end != '\0' ? end + 1 : end);
         p = *end != '\0' ? end + 1 : end;
         // Only conversions of doubles take a value; anything else is shown as written.
-        if (!is_real_conversion(spec.back()) || next >= r.n_values) {
-            add_text(pieces, spec);
+        if (!is_real_conversion(conversion.back()) || next >= r.n_values) {
+            add_text(pieces, conversion);
             continue;
         }
         char text[400];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-        std::snprintf(text, sizeof text, spec.c_str(), double{r.value[next]});
+        std::snprintf(text, sizeof text, conversion.c_str(), double{r.value[next]});
 #pragma GCC diagnostic pop
         pieces.push_back({text, next++});
     }
