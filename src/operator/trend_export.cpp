@@ -1,9 +1,11 @@
 #include "operator/trend_export.h"
 
 #include "diag/report.h"
+#include "engine/conversion/value_format.h"
 #include "operator/csv_log.h"
 #include "operator/file_writes.h"
 #include "operator/own_file.h"
+#include "operator/typed_number.h"
 
 #include <cmath>
 #include <cstdio>
@@ -29,10 +31,15 @@ std::string latin1(const std::string& utf8) {
 
 } // namespace
 
-std::string trend_value_text(double value, int decimals) {
+std::string trend_value_text(double value, const char* value_fmt, int column) {
     if (std::isnan(value)) return "-";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    Reading one;
+    one.n_values = column + 1;
+    one.value[column] = static_cast<float>(value);
+    for (const ValuePiece& piece : value_pieces(value_fmt, one))
+        if (piece.value == column) return std::string(trim_blanks(piece.text));
+    char text[64]; // a format without a conversion for the column
+    std::snprintf(text, sizeof text, "%g", value);
     return text;
 }
 
@@ -60,9 +67,10 @@ std::vector<std::string> trend_csv(const TrendHistory& history, const std::vecto
         std::string line = trend_time_text(history.time_ms(c));
         for (size_t s : series) {
             const double v = history.value(s, c);
+            const TrendSeriesInfo& info = history.series()[s];
             line += sep;
             if (!std::isnan(v))
-                line += csv_substitute(trend_value_text(v, history.series()[s].decimals), sep);
+                line += csv_substitute(trend_value_text(v, info.value_fmt, info.column), sep);
         }
         lines.push_back(std::move(line));
     }

@@ -12,8 +12,9 @@
 
 namespace selvane {
 
-// A value with the series' digits, or "-" when the cycle has none.
-std::string trend_value_text(double value, int decimals);
+// A value as the node list shows it (the column's conversion of the
+// reading's value format), or "-" when the cycle has none.
+std::string trend_value_text(double value, const char* value_fmt, int column);
 
 // The picture's title: "Logger Trend  07.12.2026 21:04:00 - 22:04:00  data.csv"
 // (file: the name of the logged file, without its folder; left out when empty).

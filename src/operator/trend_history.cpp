@@ -5,10 +5,8 @@
 #include "engine/sensor_types.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <set>
 
@@ -28,29 +26,6 @@ std::string node_label(const NodeRecord& n) {
 
 } // namespace
 
-int format_decimals(const char* format, int column) {
-    int seen = 0;
-    for (const char* p = format; *p != '\0'; ++p) {
-        if (*p != '%') continue;
-        if (p[1] == '%') {
-            ++p;
-            continue;
-        }
-        ++p;
-        while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr) ++p;
-        while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
-        int precision = 6; // printf's own
-        if (*p == '.') {
-            precision = 0;
-            for (++p; std::isdigit(static_cast<unsigned char>(*p)); ++p)
-                precision = precision * 10 + (*p - '0');
-        }
-        if (seen++ == column) return std::min(precision, 9);
-        if (*p == '\0') break;
-    }
-    return 0;
-}
-
 std::vector<TrendReading> trend_readings(const std::vector<NodeReading>& cycle) {
     std::vector<TrendReading> readings;
     for (int i = 0; i < bk_bustarn.anz_knoten; ++i) {
@@ -66,7 +41,7 @@ std::vector<TrendReading> trend_readings(const std::vector<NodeReading>& cycle) 
                            c,
                            node_label(n),
                            trend_plot_key(forms.units[c]),
-                           format_decimals(forms.value_fmt, c),
+                           forms.value_fmt,
                            std::nan("")};
             if (count > 1) r.label += std::string(" ") + forms.units[c].name;
             if (answer && answer->reading.error[c] == ValueError::None)
@@ -140,7 +115,7 @@ size_t TrendHistory::series_index(const TrendReading& r) {
     int shade = 0;
     for (const TrendSeriesInfo& s : series_) shade += s.adr == r.adr && s.plot == r.plot ? 1 : 0;
     series_.push_back(
-        {r.adr, r.column, r.label, r.plot, r.decimals, trend_colour(colour_slot(r.adr), shade)});
+        {r.adr, r.column, r.label, r.plot, r.value_fmt, trend_colour(colour_slot(r.adr), shade)});
     values_.emplace_back(capacity_, MISSING);
     missing_.emplace_back();
     // Every cycle before the one being added had no value of it.

@@ -28,8 +28,8 @@ struct TrendReading {
     std::string
         label; // "[ADR] descr", plus the column's name when the node has several (Windows-1252)
     TrendPlotKey plot;
-    int decimals; // as the node list shows the value
-    double value; // NaN: no value in this cycle
+    const char* value_fmt; // the reading's value format, which shows the value at column
+    double value;          // NaN: no value in this cycle
 };
 
 // Every value of every node of a type with values, from a logging cycle's
@@ -37,10 +37,6 @@ struct TrendReading {
 // the cycle got no answer from, reads NaN, so the plot leaves a gap. The
 // labels come from the node table.
 std::vector<TrendReading> trend_readings(const std::vector<NodeReading>& cycle);
-
-// The digits after the decimal point of the column-th conversion of a
-// printf format ("%.04f, %.02f" -> 4, 2); 0 when it has none.
-int format_decimals(const char* format, int column);
 
 struct TrendPoint {
     int64_t time_ms; // since 1970-01-01 00:00:00 UTC
@@ -53,7 +49,7 @@ struct TrendSeriesInfo {
     int column;
     std::string label;
     TrendPlotKey plot;
-    int decimals;
+    const char* value_fmt;
     TrendColour colour;
 };
 

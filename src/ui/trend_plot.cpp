@@ -316,7 +316,7 @@ void TTrendPlot::show_values(std::optional<size_t> cycle) {
     for (Line& line : lines_) {
         const TrendSeriesInfo& info = history_.series()[line.series];
         const double v = cycle ? history_.value(line.series, *cycle) : std::nan("");
-        QString text = QString::fromStdString(trend_value_text(v, info.decimals));
+        QString text = QString::fromStdString(trend_value_text(v, info.value_fmt, info.column));
         if (!std::isnan(v)) text += " " + unit_;
         if (line.entry->text(1) != text) line.entry->setText(1, text);
     }

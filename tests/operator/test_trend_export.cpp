@@ -13,6 +13,8 @@ using namespace selvane;
 namespace {
 
 constexpr int64_t S = 1000;
+// The value format of the humidity node: temperature and humidity.
+const char* const SHT = "%.04f,%.02f";
 
 int64_t dec7(int hour, int minute, int second) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -31,8 +33,8 @@ TEST(TrendExportTest, CsvOfTheStretchShown) {
     const double temps[] = {20.5, 21.25, none, 22};
     for (int i = 0; i < 4; ++i) {
         if (i == 3) h.add_gap();
-        h.add_cycle(dec7(21, 4, 5 * i), {{0x0102, 0, "[0102] Keller oC", celsius, 4, temps[i]},
-                                         {0x0102, 1, "[0102] Keller rH", humidity, 2, 40.0 + i}});
+        h.add_cycle(dec7(21, 4, 5 * i), {{0x0102, 0, "[0102] Keller oC", celsius, SHT, temps[i]},
+                                         {0x0102, 1, "[0102] Keller rH", humidity, SHT, 40.0 + i}});
     }
     const TrendTimeRange shown{dec7(21, 4, 5), dec7(21, 4, 15)};
 

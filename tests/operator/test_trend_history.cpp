@@ -18,7 +18,7 @@ const TrendPlotKey HUMIDITY{Quantity::Humidity, "%"};
 const TrendPlotKey KG{Quantity::Weight, "kg"};
 
 TrendReading reading(int adr, int column, const TrendPlotKey& plot, double value) {
-    return {adr, column, "[" + std::to_string(adr) + "]", plot, 2, value};
+    return {adr, column, "[" + std::to_string(adr) + "]", plot, "%.2f,%.2f", value};
 }
 
 constexpr double NONE = std::nan("");
@@ -54,11 +54,11 @@ TEST(TrendReadingsTest, EveryValueOfEveryKnownNodeWithItsUnit) {
     ASSERT_EQ(r.size(), 4u);
     EXPECT_EQ(r[0].label, "[0102] Keller oC");
     EXPECT_EQ(r[0].plot, CELSIUS);
-    EXPECT_EQ(r[0].decimals, 4);
+    EXPECT_STREQ(r[0].value_fmt, "%.04f,%.02f");
     EXPECT_NEAR(r[0].value, 22.8631, 1e-4);
     EXPECT_EQ(r[1].label, "[0102] Keller rH");
     EXPECT_EQ(r[1].plot, HUMIDITY);
-    EXPECT_EQ(r[1].decimals, 2);
+    EXPECT_STREQ(r[1].value_fmt, "%.04f,%.02f");
     EXPECT_TRUE(std::isnan(r[1].value)) << "a sensor error must not show as a value";
     EXPECT_EQ(r[2].label, "[0101]");
     EXPECT_EQ(r[2].column, 0);

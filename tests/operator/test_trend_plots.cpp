@@ -62,9 +62,10 @@ TEST(TrendPlotsTest, EveryNodeKeepsItsOwnColour) {
         TrendHistory h;
         std::vector<TrendReading> cycle;
         for (int adr : order) {
-            cycle.push_back({adr, 0, "", celsius, 2, 20});
-            cycle.push_back({adr, 1, "", celsius, 2, 21}); // a second temperature of the node
-            cycle.push_back({adr, 2, "", humidity, 2, 50});
+            const char* fmt = "%.2f,%.2f,%.2f";
+            cycle.push_back({adr, 0, "", celsius, fmt, 20});
+            cycle.push_back({adr, 1, "", celsius, fmt, 21}); // a second temperature of the node
+            cycle.push_back({adr, 2, "", humidity, fmt, 50});
         }
         h.add_cycle(0, cycle);
         return h;

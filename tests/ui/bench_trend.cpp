@@ -60,7 +60,7 @@ class Bus {
         for (int node = 0; node < NODES; ++node)
             for (int c = 0; c < VALUES; ++c)
                 readings_.push_back({0x100 + node, c, "[" + std::to_string(0x100 + node) + "] node",
-                                     plots[c], 2, 0});
+                                     plots[c], "%.2f,%.2f,%.2f,%.2f", 0});
     }
 
     const std::vector<TrendReading>& cycle(int64_t n) {

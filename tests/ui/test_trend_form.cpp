@@ -42,7 +42,7 @@ std::string label_of(int adr) {
 }
 
 TrendReading value(int adr, const TrendPlotKey& plot, double v, int column = 0) {
-    return {adr, column, label_of(adr), plot, 2, v};
+    return {adr, column, label_of(adr), plot, "%.2f,%.2f", v};
 }
 
 class TrendWindowTest : public UiTest {
