@@ -1,5 +1,6 @@
 #include "operator/data_logger.h"
 
+#include "engine/node_table.h"
 #include "operator/csv_log.h"
 #include "operator/measure_cycle.h"
 #include "operator/typed_field.h"
@@ -15,6 +16,19 @@ std::optional<int> logger_interval(std::string_view text) {
                              "Value out of Range:\nIntervall: 5..86400 sec");
     if (!v) return std::nullopt;
     return static_cast<int>(*v);
+}
+
+std::string logger_cycle_text(const date_time& stamp, const LogCycle& cycle) {
+    int measured = 0;
+    for (const NodeReading& r : cycle.readings) measured += !r.stale && r.reading.forms ? 1 : 0;
+    std::string text = "Cycle " + format_date_time(stamp) + ": " + std::to_string(measured) +
+                       " of " + std::to_string(bk_bustarn.anz_knoten) + " nodes measured";
+    if (cycle.result == BK_RC_CANCEL)
+        text += ", cancelled";
+    else if (cycle.result != BK_RC_OK)
+        text += ", failed";
+    if (!cycle.written) text += ", line not written";
+    return text;
 }
 
 LoggerTick DataLogger::tick(const date_time& now) {

@@ -41,6 +41,11 @@ struct LogCycle {
     std::chrono::nanoseconds duration;             // measuring and writing the line
 };
 
+// What a logging cycle did, as the trend's status line tells it: "Cycle
+// 07.12.2026 21:05:00: 12 of 13 nodes measured" with ", failed" or
+// ", cancelled" and ", line not written" where that happened.
+std::string logger_cycle_text(const date_time& stamp, const LogCycle& cycle);
+
 struct LoggerTick {
     bool new_second = false; // false: this second was handled already, nothing to do
     std::string label;       // the countdown the window shows

@@ -20,16 +20,14 @@ namespace {
 
 constexpr auto JOB_POLL = std::chrono::milliseconds(50);
 
-// Waits for the running job without handling events; a report of the job
-// waits for the operator, so it is shown meanwhile, or both sides wait forever.
+} // namespace
+
 int wait_without_events() {
     int status;
     while ((status = bk_wait_result(JOB_POLL)) == BK_RC_BUSY)
         if (GuiReportSink* sink = gui_report_sink()) sink->serve_pending();
     return status;
 }
-
-} // namespace
 
 TProgressForm::TProgressForm(QWidget* main_window) : QDialog(main_window) {
     setObjectName("ProgressForm");

@@ -21,6 +21,11 @@ class QTimer;
 
 namespace selvane::ui {
 
+// Waits for the running job without handling events and gives its result;
+// a report of the job waits for the operator, so it is shown meanwhile, or
+// both sides wait forever.
+int wait_without_events();
+
 class TProgressForm final : public QDialog, public JobRunner {
     Q_OBJECT
 

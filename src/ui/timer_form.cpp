@@ -5,6 +5,7 @@
 #include "operator/settings.h"
 #include "ui/named.h"
 #include "ui/operator_dialogs.h"
+#include "ui/quiet_job_runner.h"
 #include "ui/trend_form.h"
 #include "ui/ui_timing.h"
 
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -49,7 +51,8 @@ Clock& wall_clock() {
 
 } // namespace
 
-TTimerForm::TTimerForm(QWidget* main_window, JobRunner& jobs, std::function<void()> show_node_list)
+TTimerForm::TTimerForm(QWidget* main_window, QuietJobRunner& jobs,
+                       std::function<void()> show_node_list)
     : QDialog(main_window), jobs_(jobs), show_node_list_(std::move(show_node_list)) {
     setObjectName("TimerForm");
     setWindowTitle("Logger...");
@@ -76,7 +79,16 @@ TTimerForm::TTimerForm(QWidget* main_window, JobRunner& jobs, std::function<void
     ButtonOpen = make_button(this, "ButtonOpen", "Open File...");
     ButtonExit = make_button(this, "ButtonExit", "Exit");
     ButtonTrend = make_button(this, "ButtonTrend", "Trend...");
+    ProgressCycle = named(new QProgressBar(this), "ProgressCycle");
+    ProgressCycle->setRange(0, 100);
+    ProgressCycle->setValue(0);
+    ButtonCancelCycle = make_button(this, "ButtonCancelCycle", "Cancel");
+    ButtonCancelCycle->setEnabled(false);
     trend_ = new TTrendForm(this);
+    // A cycle measures without the progress dialog: the trend and this
+    // Cancel stay usable while it runs.
+    jobs_.leave_free(trend_);
+    jobs_.leave_free_control(ButtonCancelCycle);
 
     TimerLogger = named(new QTimer(this), "TimerLogger");
     TimerLogger->setInterval(ui_timing.logger_ms);
@@ -96,6 +108,10 @@ TTimerForm::TTimerForm(QWidget* main_window, JobRunner& jobs, std::function<void
     buttons->addWidget(ButtonTrend);
     buttons->addWidget(ButtonExit);
     grid->addLayout(buttons, 3, 0, 1, 5);
+    auto* cycle = new QHBoxLayout;
+    cycle->addWidget(ProgressCycle, 1);
+    cycle->addWidget(ButtonCancelCycle);
+    grid->addLayout(cycle, 4, 0, 1, 5);
     grid->setColumnStretch(3, 1);
     setMinimumWidth(480);
 
@@ -108,6 +124,8 @@ TTimerForm::TTimerForm(QWidget* main_window, JobRunner& jobs, std::function<void
     connect(ButtonOpen, &QPushButton::clicked, this, &TTimerForm::ButtonOpenClick);
     connect(ButtonExit, &QPushButton::clicked, this, &TTimerForm::ButtonExitClick);
     connect(ButtonTrend, &QPushButton::clicked, this, &TTimerForm::ButtonTrendClick);
+    connect(ButtonCancelCycle, &QPushButton::clicked, this, &TTimerForm::ButtonCancelCycleClick);
+    connect(&jobs_, &QuietJobRunner::progress, this, &TTimerForm::CycleProgress);
 }
 
 void TTimerForm::set_time_source(Clock* source) {
@@ -170,6 +188,7 @@ void TTimerForm::CheckBoxRunClick() {
         LabelMsg->setText("(Stopped)");
         TimerLogger->stop();
         trend_->add_gap();
+        trend_->show_status("Logger stopped");
         set_running_look(false);
     }
 }
@@ -181,14 +200,28 @@ void TTimerForm::TimerLoggerTimer() {
     if (!t.new_second) return;
     LabelMsg->setText(QString::fromStdString(t.label));
     if (!t.due) return;
-    // The progress dialog runs modally in here while this timer keeps
-    // ticking; tick() holds back the next due second until the cycle ended.
+    // The cycle waits for its jobs in here while this timer keeps ticking;
+    // tick() holds back the next due second until the cycle ended.
+    ProgressCycle->setValue(0);
+    ButtonCancelCycle->setEnabled(true);
     const LogCycle cycle =
         logger.run_cycle(jobs_, file_name(), op_settings.csv_sep, now, show_node_list_);
+    ButtonCancelCycle->setEnabled(false);
+    trend_->set_data_file(file_name());
     trend_->add_cycle(
         std::chrono::duration_cast<std::chrono::milliseconds>(wall.time_since_epoch()).count(),
         trend_readings(cycle.readings));
+    trend_->show_status(QString::fromStdString(logger_cycle_text(now, cycle)));
     emit cycleLogged(cycle);
+}
+
+void TTimerForm::CycleProgress(int percent) {
+    ProgressCycle->setValue(percent);
+    trend_->show_status(QString("Logger: measuring all nodes... %1 %").arg(percent));
+}
+
+void TTimerForm::ButtonCancelCycleClick() {
+    if (jobs_.job_running()) jobs_.cancel();
 }
 
 void TTimerForm::ButtonFileClick() {

@@ -14,20 +14,23 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QTimer;
 
 namespace selvane::ui {
 
+class QuietJobRunner;
 class TTrendForm;
 
 class TTimerForm final : public QDialog {
     Q_OBJECT
 
   public:
-    // jobs measures (the main window, through the progress dialog);
+    // jobs measures, without the progress dialog: the cycle's progress
+    // shows here and in the trend's status line, whose window stays usable;
     // show_node_list redraws the main window's node list after a measurement.
-    TTimerForm(QWidget* main_window, JobRunner& jobs, std::function<void()> show_node_list);
+    TTimerForm(QWidget* main_window, QuietJobRunner& jobs, std::function<void()> show_node_list);
 
     DataLogger logger; // interval_s and last_second live here
 
@@ -58,6 +61,8 @@ class TTimerForm final : public QDialog {
     void ButtonOpenClick();
     void ButtonExitClick();
     void ButtonTrendClick();
+    void ButtonCancelCycleClick();
+    void CycleProgress(int percent);
     void set_running_look(bool running);
     std::string file_name() const;
 
@@ -74,9 +79,11 @@ class TTimerForm final : public QDialog {
     QPushButton* ButtonOpen;
     QPushButton* ButtonExit;
     QPushButton* ButtonTrend;
+    QProgressBar* ProgressCycle;
+    QPushButton* ButtonCancelCycle;
     QTimer* TimerLogger;
 
-    JobRunner& jobs_;
+    QuietJobRunner& jobs_;
     std::function<void()> show_node_list_;
     TTrendForm* trend_;
 };

@@ -1,42 +1,34 @@
 #include "ui/trend_form.h"
 
 #include "diag/report.h"
-#include "operator/file_writes.h"
-#include "operator/own_file.h"
+#include "operator/settings.h"
+#include "operator/trend_export.h"
 #include "ui/named.h"
 #include "ui/operator_dialogs.h"
-#include "ui/text_codec.h"
+#include "ui/trend_plot.h"
 #include "ui/window_placement.h"
 
 #include <QBuffer>
 #include <QChart>
-#include <QChartView>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
-#include <QLegend>
-#include <QLegendMarker>
-#include <QLineSeries>
-#include <QPixmap>
+#include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSpinBox>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace selvane::ui {
 
 namespace {
-
-const char* const SERIES_PROPERTY = "trend_series";
 
 QPushButton* make_button(QWidget* parent, const char* name, const char* caption) {
     auto* b = named(new QPushButton(caption, parent), name);
@@ -44,44 +36,8 @@ QPushButton* make_button(QWidget* parent, const char* name, const char* caption)
     return b;
 }
 
-// Time runs along the plot back from the newest reading: in minutes while
-// the readings span up to two hours, else in hours; in whole steps, so the
-// axis moves seldom and its ticks fall on round numbers.
-struct TimeScale {
-    double unit_ms;
-    const char* label_format;
-    double length; // in units
-    double tick;   // in units
-};
-
-TimeScale time_scale(int64_t span_ms, std::chrono::seconds window) {
-    const double window_min = static_cast<double>(window.count()) / 60.0;
-    const double span_min = static_cast<double>(span_ms) / 60000.0;
-    static const double minute_ticks[] = {5, 10, 15, 30};
-    static const double hour_ticks[] = {1, 2, 3, 4, 6};
-    TimeScale scale{60000.0, "%.0f min", 0, 5};
-    const double* ticks = minute_ticks;
-    if (span_min < 120) {
-        scale.length = std::min(std::ceil((span_min + 0.001) / 15.0) * 15.0, window_min);
-    } else {
-        scale = {3600000.0, "%.0f h", 0, 1};
-        ticks = hour_ticks;
-        scale.length = std::min(std::ceil(span_min / 60.0 + 0.001), window_min / 60.0);
-    }
-    for (int i = 0; i < 5; ++i) {
-        scale.tick = ticks[i];
-        if (scale.length / scale.tick <= 8 || (ticks == minute_ticks && i == 3)) break;
-    }
-    return scale;
-}
-
-QList<QPointF> to_points(const TrendSegment& segment, int64_t newest_ms, double unit_ms) {
-    QList<QPointF> points;
-    points.reserve(static_cast<qsizetype>(segment.size()));
-    for (const TrendPoint& p : segment)
-        points.append(QPointF(static_cast<double>(p.time_ms - newest_ms) / unit_ms, p.value));
-    return points;
-}
+// Pixels per time tick label, about.
+constexpr int PIXELS_PER_TIME_TICK = 80;
 
 } // namespace
 
@@ -89,12 +45,20 @@ TTrendForm::TTrendForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     setObjectName("TrendForm");
     setWindowTitle("Logger Trend");
     LabelTrend = named(new QLabel("Readings of the last", this), "LabelTrend");
-    SpinHours = named(new QSpinBox(this), "SpinHours");
-    SpinHours->setRange(1, MAX_HOURS);
-    SpinHours->setSuffix(" h");
-    SpinHours->setValue(static_cast<int>(history_.window().count() / 3600));
+    EditHours = named(new QLineEdit(this), "EditHours");
+    EditHours->setMaxLength(5);
+    EditHours->setMaximumWidth(50);
+    EditHours->setText(QString::number(history_.window().count() / 3600));
+    LabelHours = named(new QLabel("h", this), "LabelHours");
+    LabelRange = named(new QLabel(this), "LabelRange");
+    ButtonFollow = make_button(this, "ButtonFollow", "Follow");
+    ButtonFollow->setCheckable(true);
+    ButtonFollow->setChecked(true);
+    ButtonFollow->setToolTip("Follow the logger (a double click on a plot does the same)");
     ButtonSavePng = make_button(this, "ButtonSavePng", "Save PNG...");
+    ButtonSaveCsv = make_button(this, "ButtonSaveCsv", "Save CSV...");
     ButtonClose = make_button(this, "ButtonClose", "Close");
+    LabelStatus = named(new QLabel(this), "LabelStatus");
 
     plot_area_ = named(new QWidget, "PlotArea");
     plot_column_ = new QVBoxLayout(plot_area_);
@@ -103,35 +67,70 @@ TTrendForm::TTrendForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     scroll_->setWidgetResizable(true);
     scroll_->setWidget(plot_area_);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this] { draw_dirty_plots(); });
+            [this] { draw_plots(false); });
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     top->addWidget(LabelTrend);
-    top->addWidget(SpinHours);
-    top->addStretch(1);
-    top->addWidget(ButtonSavePng);
-    top->addWidget(ButtonClose);
+    top->addWidget(EditHours);
+    top->addWidget(LabelHours);
+    top->addSpacing(12);
+    top->addWidget(LabelRange, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(LabelStatus, 1);
+    for (QPushButton* b : {ButtonFollow, ButtonSavePng, ButtonSaveCsv, ButtonClose})
+        bottom->addWidget(b);
     layout->addLayout(top);
     layout->addWidget(scroll_, 1);
-    resize(760, 560);
+    layout->addLayout(bottom);
+    resize(980, 760);
 
-    connect(SpinHours, &QSpinBox::valueChanged, this, [this](int hours) {
-        history_.set_window(std::chrono::hours(hours));
-        redraw();
-    });
+    connect(EditHours, &QLineEdit::editingFinished, this, &TTrendForm::EditHoursDone);
+    connect(ButtonFollow, &QPushButton::clicked, this, &TTrendForm::ButtonFollowClick);
     connect(ButtonSavePng, &QPushButton::clicked, this, &TTrendForm::ButtonSavePngClick);
+    connect(ButtonSaveCsv, &QPushButton::clicked, this, &TTrendForm::ButtonSaveCsvClick);
     connect(ButtonClose, &QPushButton::clicked, this, &QWidget::close);
+}
+
+// The children go after this object's own members: nothing of theirs may
+// call back into it meanwhile (a chart lays out as it goes, a field loses
+// its focus).
+TTrendForm::~TTrendForm() {
+    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
 }
 
 void TTrendForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    keep_on_screen(this);
+    if (!placed) place_first_time();
     redraw(); // cycles logged while the window was closed
+}
+
+// Unless it comes back where the operator left it, the window stands
+// beside the logger, where it covers neither the logger nor, where the
+// screen has room, the main window's buttons.
+void TTrendForm::place_first_time() {
+    placed = true;
+    const QScreen* s = screen();
+    if (!s) return;
+    const QSize margins = frame_margins(this);
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QRect frame =
+        trend_frame(QSize(1000, 900) + margins, owner ? owner->frameGeometry() : QRect(),
+                    s->availableGeometry());
+    resize(frame.size() - margins);
+    move(frame.topLeft());
+}
+
+void TTrendForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The number of ticks follows the width.
+    for (TTrendPlot* plot : plots_) plot->dirty = true;
+    QTimer::singleShot(0, this, [this] { draw_plots(false); });
 }
 
 void TTrendForm::add_cycle(int64_t time_ms, const std::vector<TrendReading>& readings) {
     history_.add_cycle(time_ms, readings);
+    if (!origin_ms_) origin_ms_ = time_ms;
     if (isVisible()) redraw();
 }
 
@@ -140,225 +139,215 @@ void TTrendForm::add_gap() {
     if (isVisible()) redraw();
 }
 
-TTrendForm::Plot& TTrendForm::plot_for(const std::string& unit) {
-    auto found = plots_.find(unit);
-    if (found != plots_.end()) return found->second;
-    Plot& plot = plots_[unit];
-    const QString title = QString::fromStdString(unit);
-    plot.chart = new QChart;
-    plot.chart->setTitle(title);
-    plot.chart->legend()->setAlignment(Qt::AlignRight);
-    plot.x = new QValueAxis;
-    plot.x->setTickType(QValueAxis::TicksDynamic);
-    plot.x->setTickAnchor(0.0);
-    plot.y = new QValueAxis;
-    plot.y->setTitleText(title);
-    plot.view = new QChartView(plot.chart, plot_area_);
-    plot.chart->addAxis(plot.x, Qt::AlignBottom);
-    plot.chart->addAxis(plot.y, Qt::AlignLeft);
-    plot.view->setObjectName("Plot " + title);
-    plot.view->setRenderHint(QPainter::Antialiasing);
-    plot.view->setMinimumHeight(320);
-    plot_column_->insertWidget(plot_column_->count() - 1, plot.view);
-    return plot;
+void TTrendForm::show_status(const QString& text) {
+    LabelStatus->setText(text);
 }
 
-TTrendForm::Line& TTrendForm::line_for(size_t series) {
-    if (lines_.size() <= series) lines_.resize(series + 1);
-    return lines_[series];
+TrendTimeRange TTrendForm::live_range() const {
+    return trend_live_range(history_.time_ms(0), history_.time_ms(history_.cycles() - 1),
+                            history_.window());
 }
 
-QLineSeries* TTrendForm::new_part(Plot& plot, const Line& line, size_t series) {
-    auto* part = new QLineSeries;
-    part->setProperty(SERIES_PROPERTY, static_cast<qulonglong>(series));
-    plot.chart->addSeries(part);
-    part->attachAxis(plot.x);
-    part->attachAxis(plot.y);
-    QLegendMarker* marker = plot.chart->legend()->markers(part).value(0);
-    if (line.parts.empty()) {
-        const TrendSeriesInfo& info = history_.series()[series];
-        part->setName(from_cp1252(info.label));
-        if (marker)
-            connect(marker, &QLegendMarker::clicked, this,
-                    [this, marker] { legend_clicked(marker); });
-    } else {
-        part->setColor(line.parts.front()->color());
-        if (marker) marker->setVisible(false);
+TrendTimeRange TTrendForm::shown_range() const {
+    if (history_.cycles() == 0) return {0, 0};
+    return view_.shown(live_range());
+}
+
+TTrendPlot* TTrendForm::plot(const TrendPlotKey& key) const {
+    for (TTrendPlot* p : plots_)
+        if (p->key() == key) return p;
+    return nullptr;
+}
+
+std::vector<size_t> TTrendForm::shown_series() const {
+    std::vector<size_t> out;
+    for (const TTrendPlot* p : plots_) {
+        const std::vector<size_t> shown = p->shown_series();
+        out.insert(out.end(), shown.begin(), shown.end());
     }
-    return part;
+    return out;
 }
 
-void TTrendForm::draw_line(size_t series, const std::vector<TrendSegment>& segments, int64_t newest,
-                           double unit_ms) {
-    Plot& plot = plot_for(history_.series()[series].unit);
-    Line& line = line_for(series);
-    const size_t parts = std::max<size_t>(segments.size(), 1); // the legend entry stays
-    while (line.parts.size() < parts) line.parts.push_back(new_part(plot, line, series));
-    for (size_t i = 0; i < line.parts.size(); ++i) {
-        QLineSeries* part = line.parts[i];
-        part->replace(i < segments.size() ? to_points(segments[i], newest, unit_ms)
-                                          : QList<QPointF>{});
-        // A reading between two gaps is a line of one point: show it as a dot.
-        const bool dot = part->count() == 1;
-        if (part->pointsVisible() != dot) part->setPointsVisible(dot);
-        if (i > 0) part->setVisible(!line.hidden && part->count() > 0);
+TTrendPlot* TTrendForm::add_plot(const TrendPlotKey& key) {
+    auto* p = new TTrendPlot(key, history_, plot_area_);
+    // In the fixed order of the plots.
+    const auto at = std::find_if(plots_.begin(), plots_.end(), [&](const TTrendPlot* other) {
+        return trend_plot_before(key, other->key());
+    });
+    const int index = static_cast<int>(at - plots_.begin());
+    plots_.insert(at, p);
+    plot_column_->insertWidget(index, p);
+    connect(p, &TTrendPlot::hovered, this, &TTrendForm::hover);
+    connect(p, &TTrendPlot::zoomed, this, &TTrendForm::zoom);
+    connect(p, &TTrendPlot::panned, this, &TTrendForm::pan);
+    connect(p, &TTrendPlot::reset, this, &TTrendForm::follow);
+    connect(p, &TTrendPlot::shown_changed, this, [this] { draw_plots(false); });
+    connect(p, &TTrendPlot::area_changed, this, &TTrendForm::align_plots);
+    return p;
+}
+
+void TTrendForm::sync_plots() {
+    for (const TrendGroup& group : history_.groups()) {
+        TTrendPlot* p = plot(group.plot);
+        if (!p) p = add_plot(group.plot);
+        p->set_series(group.series);
     }
-    for (size_t i = 1; i < line.parts.size(); ++i)
-        if (QLegendMarker* m = plot.chart->legend()->markers(line.parts[i]).value(0))
-            m->setVisible(false);
 }
 
-// The axes move in steps: a new range makes the chart recompute every line,
-// which a cycle should not cost each time.
-void TTrendForm::set_ranges(Plot& plot, double lo, double hi) {
-    const int64_t newest = history_.time_ms(history_.cycles() - 1);
-    const TimeScale scale = time_scale(newest - history_.time_ms(0), history_.window());
-    if (plot.x->min() != -scale.length || plot.x->labelFormat() != scale.label_format) {
-        plot.x->setLabelFormat(scale.label_format);
-        plot.x->setRange(-scale.length, 0.0);
-        plot.x->setTickInterval(scale.tick);
-    }
-    const QString stamp = QDateTime::fromMSecsSinceEpoch(newest).toString("dd.MM.yyyy HH:mm:ss");
-    plot.x->setTitleText("Time before " + stamp);
-
-    if (lo > hi) return; // nothing to show yet
-    const double shown = plot.y->max() - plot.y->min();
-    const bool fits =
-        plot.y_set && lo >= plot.y->min() && hi <= plot.y->max() && (hi - lo) * 2 >= shown / 1.2;
-    if (fits) return;
-    const double margin = hi > lo ? (hi - lo) * 0.1 : std::max(std::fabs(hi) * 0.05, 1.0);
-    plot.y->setRange(lo - margin, hi + margin);
-    plot.y_set = true;
-}
-
-bool TTrendForm::in_view(const Plot& plot) const {
-    if (!plot.view->isVisible()) return false;
-    QWidget* viewport = scroll_->viewport();
-    const QRect at(plot.view->mapTo(viewport, QPoint(0, 0)), plot.view->size());
-    return at.intersects(viewport->rect());
-}
-
-void TTrendForm::draw_plot(const TrendGroup& group) {
-    Plot& plot = plot_for(group.unit);
-    std::vector<std::vector<TrendSegment>> lines;
-    double lo = std::numeric_limits<double>::infinity();
-    double hi = -lo;
-    for (size_t series : group.series) {
-        // Attached before the axes get their range, so the axes lay out for it.
-        Line& line = line_for(series);
-        if (line.parts.empty()) line.parts.push_back(new_part(plot, line, series));
-        lines.push_back(history_.segments(series, MAX_POINTS));
-        if (line_for(series).hidden) continue;
-        for (const TrendSegment& segment : lines.back())
-            for (const TrendPoint& p : segment) {
-                lo = std::min(lo, p.value);
-                hi = std::max(hi, p.value);
-            }
-    }
-    set_ranges(plot, lo, hi);
-    const int64_t newest = history_.time_ms(history_.cycles() - 1);
-    const double unit_ms = time_scale(newest - history_.time_ms(0), history_.window()).unit_ms;
-    for (size_t i = 0; i < lines.size(); ++i) draw_line(group.series[i], lines[i], newest, unit_ms);
-    plot.dirty = false;
-}
-
-// With a day of readings in many lines, drawing is what a cycle costs the
+// With days of readings in many lines, drawing is what a cycle costs the
 // interface thread: plots out of view wait until they are scrolled to.
 void TTrendForm::redraw(bool everything) {
     if (history_.cycles() == 0) return;
-    bool new_plots = false;
-    for (const TrendGroup& group : history_.groups()) {
-        new_plots = new_plots || plots_.count(group.unit) == 0;
-        Plot& plot = plot_for(group.unit);
-        plot.dirty = true;
-        if (everything || in_view(plot)) draw_plot(group);
-    }
+    const size_t before = plots_.size();
+    sync_plots();
+    for (TTrendPlot* p : plots_) p->dirty = true;
+    draw_plots(everything);
     // A new plot is laid out only after this: draw it once it is in view.
-    if (new_plots && !everything) QTimer::singleShot(0, this, [this] { draw_dirty_plots(); });
+    if (plots_.size() != before && !everything)
+        QTimer::singleShot(0, this, [this] { draw_plots(false); });
 }
 
-void TTrendForm::draw_dirty_plots() {
+bool TTrendForm::in_view(const TTrendPlot* p) const {
+    if (!p->isVisible()) return false;
+    QWidget* viewport = scroll_->viewport();
+    const QRect at(p->mapTo(viewport, QPoint(0, 0)), p->size());
+    return at.intersects(viewport->rect());
+}
+
+void TTrendForm::draw_plots(bool everything) {
+    if (history_.cycles() == 0 || plots_.empty()) return;
+    const TrendTimeRange shown = shown_range();
+    const int max_ticks = std::max(2, plots_.front()->plot_width() / PIXELS_PER_TIME_TICK);
+    const std::vector<TrendTick> ticks = trend_time_ticks(shown, max_ticks);
+    for (TTrendPlot* p : plots_)
+        if (p->dirty && (everything || in_view(p))) p->draw(shown, *origin_ms_, ticks, MAX_POINTS);
+    show_values();
+    {
+        const QSignalBlocker quiet(ButtonFollow);
+        ButtonFollow->setChecked(view_.following());
+    }
+    LabelRange->setText(QString::fromStdString(trend_range_text(shown)));
+}
+
+void TTrendForm::align_plots() {
+    double left = 0;
+    for (const TTrendPlot* p : plots_) left = std::max(left, p->natural_left());
+    for (TTrendPlot* p : plots_) p->set_extra_left(left - p->natural_left());
+}
+
+// The legends read the cycle under the pointer, else the newest.
+void TTrendForm::show_values() {
     if (history_.cycles() == 0) return;
-    for (const TrendGroup& group : history_.groups()) {
-        auto found = plots_.find(group.unit);
-        if (found != plots_.end() && found->second.dirty && in_view(found->second))
-            draw_plot(group);
+    const int64_t at = hover_ms_ ? *hover_ms_ : history_.time_ms(history_.cycles() - 1);
+    const std::optional<size_t> cycle = history_.nearest_cycle(at);
+    std::optional<int64_t> line;
+    if (hover_ms_ && cycle) line = history_.time_ms(*cycle);
+    for (TTrendPlot* p : plots_) {
+        p->show_values(cycle);
+        p->show_crosshair(line);
     }
 }
 
-void TTrendForm::legend_clicked(QLegendMarker* marker) {
-    const size_t series = marker->series()->property(SERIES_PROPERTY).toULongLong();
-    Line& line = line_for(series);
-    line.hidden = !line.hidden;
-    for (QLineSeries* part : line.parts) part->setVisible(!line.hidden && part->count() > 0);
-    line.parts.front()->setVisible(!line.hidden);
-    // The entry stays, dimmed, so the line can be brought back.
-    marker->setVisible(true);
-    QBrush label = marker->labelBrush();
-    QColor colour = label.color();
-    colour.setAlphaF(line.hidden ? 0.4f : 1.0f);
-    label.setColor(colour);
-    marker->setLabelBrush(label);
+void TTrendForm::hover(std::optional<int64_t> time_ms) {
+    hover_ms_ = time_ms;
+    show_values();
+}
+
+void TTrendForm::zoom(int64_t centre_ms, double factor) {
+    if (history_.cycles() == 0) return;
+    view_.zoom(live_range(), centre_ms, factor);
     redraw();
 }
 
-void TTrendForm::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    QTimer::singleShot(0, this, [this] { draw_dirty_plots(); });
+void TTrendForm::pan(int64_t delta_ms) {
+    if (history_.cycles() == 0) return;
+    view_.pan(live_range(), delta_ms);
+    redraw();
 }
 
-namespace {
-
-// The picture names its maker, so a later save knows the file for one of its own.
-constexpr const char* PNG_SOFTWARE = "Selvane trend";
-
-bool png_is_ours(std::string_view head) {
-    return head.starts_with("\x89PNG\r\n\x1A\n") &&
-           head.find(PNG_SOFTWARE) != std::string_view::npos;
+void TTrendForm::follow() {
+    view_.follow();
+    redraw();
 }
 
-} // namespace
+void TTrendForm::ButtonFollowClick(bool checked) {
+    if (checked)
+        follow();
+    else
+        pan(0);                                  // stays where it is
+    ButtonFollow->setChecked(view_.following()); // with nothing to show yet, it follows
+}
 
-// Written beside the file first and renamed over it, and only over a trend
-// picture saved before (or an empty file).
-bool TTrendForm::save_png(const QString& path) {
-    const std::string file = to_cp1252(path);
-    switch (existing_file(path.toStdString(), png_is_ours)) {
-    case ExistingFile::Missing:
-    case ExistingFile::Empty:
-    case ExistingFile::Ours: break;
-    case ExistingFile::Foreign:
-        err_report(ERR_ERROR, "File '%s' is not a trend picture of Selvane: it is left as it is",
-                   file.c_str());
-        return false;
-    case ExistingFile::NotRegular:
-    case ExistingFile::Unreadable:
-        err_report(ERR_ERROR, "Can't write '%s'", file.c_str());
-        return false;
+void TTrendForm::EditHoursDone() {
+    if (reading_hours_) return; // the refusal's box took the focus
+    reading_hours_ = true;
+    const int now = static_cast<int>(history_.window().count() / 3600);
+    const std::optional<int> hours = trend_hours(EditHours->text().toStdString());
+    EditHours->setText(QString::number(hours.value_or(now)));
+    if (hours && *hours != now) {
+        history_.set_window(std::chrono::hours(*hours));
+        redraw();
     }
+    reading_hours_ = false;
+}
+
+QImage TTrendForm::picture() {
     redraw(true);
     // The charts lay out their new texts on posted events: take them first.
     QCoreApplication::sendPostedEvents();
-    QImage picture = plot_area_->grab().toImage();
-    picture.setText("Software", PNG_SOFTWARE);
+    const QImage plots = plot_area_->grab().toImage();
+    const QString title = QString::fromStdString(trend_picture_title(shown_range(), data_file_));
+    QFont font = this->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.3);
+    const int title_height = QFontMetrics(font).height() * 2;
+    QImage out(plots.width(), plots.height() + title_height, QImage::Format_RGB32);
+    out.setDevicePixelRatio(plots.devicePixelRatio());
+    out.fill(Qt::white);
+    QPainter paint(&out);
+    paint.setFont(font);
+    paint.drawText(
+        QRect(0, 0, static_cast<int>(plots.width() / plots.devicePixelRatio()), title_height),
+        Qt::AlignCenter, title);
+    paint.drawImage(QPoint(0, title_height), plots);
+    return out;
+}
+
+bool TTrendForm::save_png(const QString& path) {
+    QImage image = picture();
+    image.setText("Software", TREND_PNG_SOFTWARE);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&buffer, "PNG") ||
-        replace_file(path.toStdString(), std::string_view(bytes.constData(), bytes.size())) != 0) {
-        err_report(ERR_ERROR, "Can't write '%s'", file.c_str());
+    if (!image.save(&buffer, "PNG")) {
+        err_report(ERR_ERROR, "Can't write '%s'", path.toStdString().c_str());
         return false;
     }
-    return true;
+    return write_trend_file(path.toStdString(), TrendFile::Picture,
+                            std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+}
+
+bool TTrendForm::save_csv(const QString& path) {
+    const auto lines = trend_csv(history_, shown_series(), shown_range(), op_settings.csv_sep);
+    return write_trend_file(path.toStdString(), TrendFile::Values, trend_csv_text(lines));
+}
+
+// The file to save into, chosen starting from name in the working folder.
+std::optional<QString> TTrendForm::choose_file(const char* name, const char* filters) {
+    SaveFileRequest request;
+    request.file = name;
+    request.dir = ".";
+    request.filters = filters;
+    request.dir_must_exist = true;
+    return operator_dialogs().save_file(this, request);
 }
 
 void TTrendForm::ButtonSavePngClick() {
-    SaveFileRequest request;
-    request.file = "trend.png";
-    request.dir = ".";
-    request.filters = "PNG (*.png)";
-    request.dir_must_exist = true;
-    if (const auto chosen = operator_dialogs().save_file(this, request)) save_png(*chosen);
+    if (const auto chosen = choose_file("trend.png", "PNG (*.png)")) save_png(*chosen);
+}
+
+void TTrendForm::ButtonSaveCsvClick() {
+    if (const auto chosen = choose_file("trend.csv", "CSV (*.csv)")) save_csv(*chosen);
 }
 
 } // namespace selvane::ui

@@ -53,6 +53,23 @@ QRect clipboard_frame(const QSize& size, const QRect& main_frame, int column_rig
     return keep_inside({QPoint(x, bottom_y), QSize(std::max(width, 1), size.height())}, available);
 }
 
+QRect trend_frame(const QSize& size, const QRect& owner_frame, const QRect& available) {
+    const int height = std::min(size.height(), available.height());
+    const int top = available.top() + (available.height() - height) / 2;
+    const int right_room = available.right() - owner_frame.right();
+    const int left_room = owner_frame.left() - available.left();
+    if (owner_frame.isValid() && right_room >= TREND_MIN_FRAME_W) {
+        const int width = std::min(size.width(), right_room);
+        return {owner_frame.right() + 1, top, width, height};
+    }
+    if (owner_frame.isValid() && left_room >= TREND_MIN_FRAME_W) {
+        const int width = std::min(size.width(), left_room);
+        return {owner_frame.left() - width, top, width, height};
+    }
+    const int width = std::min(size.width(), available.width());
+    return {available.right() + 1 - width, top, width, height};
+}
+
 void keep_on_screen(QWidget* window, const QSize& min_frame) {
     QScreen* screen = window->screen();
     if (!screen) return;

@@ -31,6 +31,12 @@ QRect keep_inside(const QRect& frame, const QRect& available, const QSize& min =
 QRect clipboard_frame(const QSize& size, const QRect& main_frame, int column_right,
                       const QRect& available);
 
+// The trend window's frame of at most the given size: beside its owner (the
+// logger; right, else left) where at least TREND_MIN_FRAME_W fits, else at
+// the right of the screen; centred in the height.
+constexpr int TREND_MIN_FRAME_W = 600;
+QRect trend_frame(const QSize& size, const QRect& owner_frame, const QRect& available);
+
 // The window's frame (title bar and borders) around its client area. Until
 // the window system has framed a new window, an estimate from the style.
 QSize frame_margins(const QWidget* window);

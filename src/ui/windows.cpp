@@ -5,6 +5,7 @@
 #include "ui/param_form.h"
 #include "ui/plin_dialog.h"
 #include "ui/progress_form.h"
+#include "ui/quiet_job_runner.h"
 #include "ui/screen_fit.h"
 #include "ui/setup_form.h"
 #include "ui/tarn_clipboard.h"
@@ -24,7 +25,9 @@ SelvaneWindows::SelvaneWindows(const std::vector<std::string>& args)
     coeff = new TCoeffForm(main.get(), plin);
     TMain* m = main.get();
     progress->on_data_completed([m] { m->data_completed(); });
-    logger = new TTimerForm(m, *progress, [m] { m->ShowNodeList(2); });
+    auto* cycles = new QuietJobRunner(
+        *progress, [m] { m->data_completed(); }, m);
+    logger = new TTimerForm(m, *cycles, [m] { m->ShowNodeList(2); });
     clipboard = std::make_unique<TTarnClipboard>();
     setup = new TSetupForm(m);
     adr_type = new TAdrTypeForm(m);
@@ -40,6 +43,7 @@ SelvaneWindows::SelvaneWindows(const std::vector<std::string>& args)
         memories_.push_back(std::make_unique<WindowMemory>(window, key));
         const bool restored = memories_.back()->restore();
         if (window == clipboard.get()) clipboard->placed = restored;
+        if (window == logger->trend()) logger->trend()->placed = restored;
     }
 }
 

@@ -4,19 +4,21 @@
 #include "operator/data_logger.h"
 #include "ui/timer_form.h"
 #include "ui/trend_form.h"
+#include "ui/trend_plot.h"
 
 #include <gmock/gmock.h>
 
-#include <QChartView>
 #include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QGraphicsPathItem>
 #include <QImage>
 #include <QLabel>
-#include <QLegendMarker>
 #include <QLineEdit>
-#include <QLineSeries>
+#include <QProgressBar>
 #include <QPushButton>
-#include <QSpinBox>
+#include <QSignalSpy>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <ctime>
 #include <filesystem>
@@ -397,32 +399,24 @@ TEST_F(LoggerWindowTest, TrendShowsTheCyclesWithGapsAndSavesAPicture) {
     // It closed with the logger; opened again it shows what was logged.
     trend->show();
     QApplication::processEvents();
-    auto* celsius = trend->findChild<QChartView*>("Plot \u00b0C");
-    auto* humidity = trend->findChild<QChartView*>("Plot %rH");
+    ui::TTrendPlot* celsius = trend->plot({Quantity::Temperature, "\u00b0C"});
     ASSERT_NE(celsius, nullptr);
-    ASSERT_NE(humidity, nullptr);
+    ASSERT_NE(trend->plot({Quantity::Humidity, "%"}), nullptr);
+    auto* legend = trend->findChild<QTreeWidget*>("Legend \u00b0C");
+    ASSERT_NE(legend, nullptr);
     QStringList names;
-    const QList<QLegendMarker*> markers = celsius->chart()->legend()->markers();
-    for (QLegendMarker* m : markers)
-        if (m->isVisible()) names << m->label();
+    for (int i = 0; i < legend->topLevelItemCount(); ++i) names << legend->topLevelItem(i)->text(0);
     EXPECT_EQ(names, (QStringList{"[0101]", "[0102] oC", "[0103]"}));
 
-    int drawn = 0;
-    for (QAbstractSeries* s : celsius->chart()->series()) {
-        const QList<QPointF> points = static_cast<QLineSeries*>(s)->points();
-        if (points.isEmpty()) continue;
-        ++drawn;
-        // No line reaches from before the failed cycle to after it.
-        EXPECT_TRUE(points.front().x() == points.back().x()) << s->name().toStdString();
-    }
-    EXPECT_EQ(drawn, 6); // three lines, each in two pieces
+    // No line reaches from before the failed cycle to after it.
+    for (size_t s : celsius->shown_series())
+        EXPECT_EQ(celsius->line_item(s)->path().toSubpathPolygons().size(), 2) << s;
 
-    QLegendMarker* first = markers.front();
-    emit first->clicked();
-    EXPECT_FALSE(first->series()->isVisible());
-    EXPECT_TRUE(first->isVisible()) << "the entry stays to bring the line back";
-    emit first->clicked();
-    EXPECT_TRUE(first->series()->isVisible());
+    QTreeWidgetItem* first = legend->topLevelItem(0);
+    first->setCheckState(0, Qt::Unchecked);
+    EXPECT_TRUE(celsius->line_item(0)->path().isEmpty());
+    first->setCheckState(0, Qt::Checked);
+    EXPECT_FALSE(celsius->line_item(0)->path().isEmpty());
 
     QImage picture(QString::fromStdString(png));
     EXPECT_FALSE(picture.isNull());
@@ -436,10 +430,126 @@ TEST_F(LoggerWindowTest, TrendShowsTheCyclesWithGapsAndSavesAPicture) {
     EXPECT_EQ(report_texts().back().toStdString(),
               "File '" + other + "' is not a trend picture of Selvane: it is left as it is");
     // The window of hours kept: 24 unless the operator chooses another.
-    auto* hours = trend->findChild<QSpinBox*>("SpinHours");
+    auto* hours = trend->findChild<QLineEdit*>("EditHours");
     ASSERT_NE(hours, nullptr);
-    EXPECT_EQ(hours->value(), 24);
-    hours->setValue(2);
+    EXPECT_EQ(hours->text(), "24");
+    hours->setText("2");
+    emit hours->editingFinished();
     EXPECT_EQ(trend->history().window(), std::chrono::hours(2));
     EXPECT_EQ(trend->history().cycles(), 4u); // three cycles and the stop
+}
+
+// Runs action once cond holds, from inside whatever event loop runs then
+// (the one a logging cycle waits in); gives up after a while.
+void when(std::function<bool()> cond, std::function<void()> action) {
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(0);
+    QObject::connect(poll, &QTimer::timeout, poll,
+                     [poll, cond = std::move(cond), action = std::move(action),
+                      until = QDeadlineTimer(ui::SHOW_DEADLINE)] {
+                         if (!cond() && !until.hasExpired()) return;
+                         poll->stop();
+                         poll->deleteLater();
+                         if (cond()) action();
+                     });
+    poll->start();
+}
+
+// A logging cycle measures without the progress dialog: while it runs the
+// trend can be zoomed, followed again and closed, and stays where it was;
+// the main window and the logger take no input, as under the dialog; the
+// cycle's progress shows in the logger and in the trend's status line.
+TEST_F(LoggerWindowTest, TrendStaysUsableWhileACycleMeasures) {
+    open_windows(three_nodes());
+    click("BitBtnScan");
+    ui::TTrendForm* trend = windows->logger->trend();
+    in_logger([&] {
+        type("EditFilename", QString::fromStdString(file));
+        type("EditIntervall", "60");
+        click("ButtonTrend");
+        trend->resize(500, 400);
+        trend->move(40, 30);
+        const QPoint placed = trend->pos();
+        click("CheckBoxRun");
+        wall.set_wall_time(local(21, 5, 0)); // a first cycle to zoom in on
+        ASSERT_TRUE(QTest::qWaitFor([&] { return trend->history().cycles() == 1; }, 5000));
+        JobHold hold; // the cycle's first job waits on the bus until released
+        bool during = false;
+        when([&] { return windows->logger->logger.cycle_running(); },
+             [&] {
+                 hold.wait_until_held();
+                 during = true;
+                 EXPECT_EQ(ui::shown_window("ProgressForm"), nullptr);
+                 EXPECT_TRUE(ctl<QPushButton>("ButtonCancelCycle")->isEnabled());
+                 EXPECT_TRUE(trend->findChild<QLabel*>("LabelStatus")
+                                 ->text()
+                                 .startsWith("Logger: measuring all nodes... "));
+                 click("ButtonFollow"); // the trend takes input
+                 EXPECT_FALSE(trend->following());
+                 QSignalSpy measure(find<QPushButton>("BitBtnMeasureAll"), &QPushButton::clicked);
+                 QTest::mouseClick(find<QPushButton>("BitBtnMeasureAll"), Qt::LeftButton);
+                 QTest::mouseClick(ctl<QPushButton>("ButtonExit"), Qt::LeftButton);
+                 windows->main->close();
+                 EXPECT_EQ(measure.count(), 0) << "the main window takes no input";
+                 EXPECT_TRUE(windows->logger->isVisible()) << "nor does the logger";
+                 EXPECT_TRUE(windows->main->isVisible());
+                 hold.release();
+             });
+        wall.set_wall_time(local(21, 6, 0));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return trend->history().cycles() == 2; }, 5000));
+        EXPECT_TRUE(during);
+        EXPECT_EQ(trend->pos(), placed);
+        EXPECT_FALSE(trend->following()) << "the newest cycle leaves the view where it is";
+        EXPECT_EQ(trend->findChild<QLabel*>("LabelStatus")->text(),
+                  "Cycle 07.12.2026 21:06:00: 3 of 3 nodes measured");
+        EXPECT_EQ(ctl<QProgressBar>("ProgressCycle")->value(), 100);
+        EXPECT_FALSE(ctl<QPushButton>("ButtonCancelCycle")->isEnabled());
+        EXPECT_NE(file_content(file).find("\r\n07.12.2026 21:06:00;9,6"), std::string::npos);
+
+        // Closing the trend while a cycle runs.
+        JobHold again;
+        when([&] { return windows->logger->logger.cycle_running(); },
+             [&] {
+                 again.wait_until_held();
+                 click("ButtonClose");
+                 again.release();
+             });
+        wall.set_wall_time(local(21, 7, 0));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return trend->history().cycles() == 3; }, 5000));
+        EXPECT_FALSE(trend->isVisible());
+    });
+}
+
+// The logger's Cancel, or Escape in the logger, ends the cycle's measuring
+// as the progress dialog's would; the line is still written.
+TEST_F(LoggerWindowTest, CancelOrEscapeEndsTheCycle) {
+    for (bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Cancel");
+        open_windows(three_nodes());
+        click("BitBtnScan");
+        ui::TTrendForm* trend = windows->logger->trend();
+        in_logger([&] {
+            type("EditFilename", QString::fromStdString(file));
+            type("EditIntervall", "60");
+            click("CheckBoxRun");
+            JobHold hold;
+            when([&] { return windows->logger->logger.cycle_running(); },
+                 [&] {
+                     hold.wait_until_held();
+                     if (escape)
+                         QTest::keyClick(windows->logger, Qt::Key_Escape);
+                     else
+                         click("ButtonCancelCycle");
+                     EXPECT_TRUE(windows->logger->isVisible()) << "Escape does not close it";
+                     hold.release();
+                 });
+            wall.set_wall_time(local(21, 5, 0));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return trend->history().cycles() == 1; }, 5000));
+            EXPECT_TRUE(trend->findChild<QLabel*>("LabelStatus")->text().endsWith(", cancelled"));
+            EXPECT_EQ(terminal().count("*** CANCEL ***"), 1);
+            EXPECT_TRUE(running());
+        });
+        windows.reset();
+        fs::remove(file);
+    }
 }

@@ -63,6 +63,25 @@ TEST(WindowPlacement, ClipboardGoesBesideTheMainWindowElseBelowClearOfTheButtons
     }
 }
 
+// The trend stands beside the logger where it fits, else at the right.
+TEST(WindowPlacement, TrendGoesBesideTheLogger) {
+    const QSize trend(1000, 900);
+    const struct {
+        const char* what;
+        QRect logger;
+        QRect expected;
+    } cases[] = {
+        {"room on the right", {100, 300, 480, 150}, {580, 0, 700, 860}},
+        {"room on the left", {700, 300, 480, 150}, {0, 0, 700, 860}},
+        {"no room beside it", {300, 300, 680, 150}, {280, 0, 1000, 860}},
+        {"no logger", {}, {280, 0, 1000, 860}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ui::trend_frame(trend, c.logger, screen), c.expected);
+    }
+}
+
 class MainWindowLookTest : public UiTest {};
 
 // At least 500 by 600, or the whole screen where that is smaller.

@@ -18,12 +18,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -75,8 +78,22 @@ void save_coefficients(ui::TMain& main, int adr, const char* name) {
     control(main, "BitBtnSystem")->click();
 }
 
-// The trend window after a few logging cycles, one a minute on a clock of
-// the logger's own that jumps from due second to due second.
+// Points at a plot of the trend, a share of the way along its time axis, so
+// that its legends read the values there.
+void point_at(ui::TTrendForm* trend, const char* plot, double share) {
+    auto* view = trend->findChild<QChartView*>(plot);
+    if (!view) return;
+    const QRectF area = view->chart()->plotArea();
+    const QPointF at = view->mapFromScene(
+        view->chart()->mapToScene(QPointF(area.left() + area.width() * share, area.center().y())));
+    QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+}
+
+// The trend window after logging cycles a minute apart on a clock of the
+// logger's own that jumps from due second to due second, with a stop of the
+// logger among them, pointed at.
 void save_trend(ui::SelvaneWindows& windows) {
     static VirtualClock minutes;
     windows.logger->set_time_source(&minutes);
@@ -88,16 +105,27 @@ void save_trend(ui::SelvaneWindows& windows) {
         w->findChild<QCheckBox*>("CheckBoxRun")->click();
         ui::TTrendForm* trend = windows.logger->trend();
         auto due = std::chrono::floor<std::chrono::minutes>(std::chrono::system_clock::now());
-        for (size_t cycle = 1; cycle <= 8; ++cycle) {
+        auto* run = w->findChild<QCheckBox*>("CheckBoxRun");
+        size_t wanted = 0; // cycles the history holds, the stop among them
+        for (int minute = 1; minute <= 15; ++minute) {
+            if (minute == 9) { // stopped for five minutes
+                run->click();
+                run->click();
+                due += std::chrono::minutes(5);
+                ++wanted;
+            }
             minutes.set_wall_time(due += std::chrono::minutes(1));
+            ++wanted;
             QElapsedTimer waited;
             waited.start();
-            while (trend->history().cycles() < cycle && waited.elapsed() < 30000)
+            while (trend->history().cycles() < wanted && waited.elapsed() < 30000)
                 QApplication::processEvents(QEventLoop::AllEvents, 50);
         }
-        trend->resize(900, 1100);
+        trend->resize(960, 1100);
         QApplication::processEvents();
         trend->redraw(true);
+        QApplication::processEvents();
+        point_at(trend, "Plot \u00b0C", 0.3);
         QApplication::processEvents();
         save(trend, "trend");
         static_cast<QDialog*>(w)->reject();
