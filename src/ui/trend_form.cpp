@@ -59,6 +59,9 @@ TTrendForm::TTrendForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     ButtonSaveCsv = make_button(this, "ButtonSaveCsv", "Save CSV...");
     ButtonClose = make_button(this, "ButtonClose", "Close");
     LabelStatus = named(new QLabel(this), "LabelStatus");
+    // A long status line must not widen the window past a small screen and
+    // push its buttons off it; what it cuts off shows as the tooltip.
+    LabelStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     plot_area_ = named(new QWidget, "PlotArea");
     plot_column_ = new QVBoxLayout(plot_area_);
@@ -141,6 +144,7 @@ void TTrendForm::add_gap() {
 
 void TTrendForm::show_status(const QString& text) {
     LabelStatus->setText(text);
+    LabelStatus->setToolTip(text);
 }
 
 TrendTimeRange TTrendForm::live_range() const {
