@@ -15,8 +15,9 @@ namespace {
 
 using Keys = std::set<std::string>;
 
-std::string readme() {
-    std::ifstream in(SELVANE_SOURCE_DIR "/README.md");
+// The command-line reference page, which documents the JSON output.
+std::string command_line_page() {
+    std::ifstream in(SELVANE_SOURCE_DIR "/docs/command-line.md");
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -30,7 +31,7 @@ Keys backticked(const std::string& text) {
     return keys;
 }
 
-// The documented keys of every command, from the README's json-keys table.
+// The documented keys of every command, from the page's json-keys table.
 std::map<std::string, Keys> documented_commands(const std::string& text) {
     std::map<std::string, Keys> commands;
     std::istringstream in(text.substr(text.find("<!-- json-keys")));
@@ -58,14 +59,14 @@ Keys keys_of(const nlohmann::ordered_json& object) {
 
 class CliJsonTest : public CliRunTest {};
 
-// Runs every command once and checks each object against the README, so the
+// Runs every command once and checks each object against the reference page, so the
 // documented schema and the output cannot drift apart.
 TEST_F(CliJsonTest, EveryCommandPrintsTheDocumentedKeys) {
     write("bus.json", R"({"nodes": [{"adr": "1234", "type": "0100", "raw": "D0 84"},
                                      {"adr": "0200", "type": "0101", "coeff": "01 02 03 04"},
                                      {"adr": "0457", "type": "0200"}, {}]})");
     const std::string sno = write("sno.txt", "00FE;07.12.2026 21:30:05;1024\r\n");
-    const std::string text = readme();
+    const std::string text = command_line_page();
     const auto documented = documented_commands(text);
     const Keys node_keys = documented_node_keys(text);
     ASSERT_EQ(node_keys.size(), 10u);
@@ -143,7 +144,8 @@ TEST_F(CliJsonTest, EveryCommandPrintsTheDocumentedKeys) {
         const auto object = nlohmann::ordered_json::parse(line);
         const std::string name = object.at("command");
         seen.insert(name);
-        ASSERT_TRUE(documented.count(name)) << name << " is not in the README's table";
+        ASSERT_TRUE(documented.count(name))
+            << name << " is not in the json-keys table of docs/command-line.md";
         Keys expected = documented.at(name);
         expected.insert({"command", "input", "result", "ok", "lines", "bus"});
         EXPECT_EQ(keys_of(object), expected) << line;

@@ -37,9 +37,17 @@ for f in usr/bin/selvane usr/bin/selvane-cli \
          usr/share/icons/hicolor/48x48/apps/selvane.png \
          usr/share/man/man1/selvane.1.gz usr/share/man/man1/selvane-cli.1.gz \
          usr/share/doc/selvane/copyright usr/share/doc/selvane/README.md \
+         usr/share/doc/selvane/docs/window.md usr/share/doc/selvane/docs/command-line.md \
+         usr/share/doc/selvane/docs/plant.md usr/share/doc/selvane/docs/hardware.md \
+         usr/share/doc/selvane/docs/bus-files.md usr/share/doc/selvane/docs/reliability.md \
+         usr/share/doc/selvane/docs/architecture.md usr/share/doc/selvane/docs/install.md \
+         usr/share/doc/selvane/docs/screenshots/main.png \
          usr/share/selvane/demo-bus.json; do
   [ -e "$root/$f" ] || fail "missing /$f"
 done
+# Every link of the installed README and pages leads to a file of the package.
+python3 "$(dirname "$0")/check_doc_links.py" "$root/usr/share/doc/selvane" ||
+  fail "a link of the installed documents leads outside the package"
 grep -q 'TAG+="uaccess"' "$root/usr/lib/udev/rules.d/70-selvane-ftdi.rules" || fail "udev rule lacks uaccess"
 logger_rule=$root/usr/lib/udev/rules.d/71-selvane-logger.rules
 grep -q 'TEST=="/etc/selvane/$attr{serial}.env", TAG+="systemd", ENV{SYSTEMD_WANTS}+="selvane-logger@$attr{serial}.service"' \
