@@ -20,6 +20,21 @@ const char* quantity_name(Quantity quantity) {
     return "count";
 }
 
+const char* quantity_title(Quantity quantity) {
+    switch (quantity) {
+    case Quantity::Count: return "Count";
+    case Quantity::Temperature: return "Temperature";
+    case Quantity::Humidity: return "Humidity";
+    case Quantity::Pressure: return "Pressure";
+    case Quantity::Weight: return "Weight";
+    case Quantity::WindSpeed: return "Wind speed";
+    case Quantity::WindDirection: return "Wind direction";
+    case Quantity::Voltage: return "Voltage";
+    case Quantity::Current: return "Current";
+    }
+    return "Value";
+}
+
 const char* value_error_name(ValueError error) {
     switch (error) {
     case ValueError::None: return "";

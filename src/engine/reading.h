@@ -26,6 +26,8 @@ enum class Quantity : uint8_t {
 
 // The name scripts read: "temperature", "wind_speed", "count".
 const char* quantity_name(Quantity quantity);
+// The name people read: "Temperature", "Wind speed", "Count".
+const char* quantity_title(Quantity quantity);
 
 // One value of a reading: its column name as the CSV header has it ("rH"),
 // its quantity and its unit symbol in UTF-8 ("%"; empty for counts).

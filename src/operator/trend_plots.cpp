@@ -31,21 +31,6 @@ int symbol_rank(const std::string& symbol) {
     return 2;
 }
 
-const char* quantity_title(Quantity q) {
-    switch (q) {
-    case Quantity::Temperature: return "Temperature";
-    case Quantity::Humidity: return "Humidity";
-    case Quantity::Pressure: return "Pressure";
-    case Quantity::Weight: return "Weight";
-    case Quantity::WindSpeed: return "Wind speed";
-    case Quantity::WindDirection: return "Wind direction";
-    case Quantity::Voltage: return "Voltage";
-    case Quantity::Current: return "Current";
-    case Quantity::Count: return "Counts";
-    }
-    return "Values";
-}
-
 TrendColour from_hsv(double hue_deg, double s, double v) {
     const double c = v * s;
     const double h = std::fmod(hue_deg, 360.0) / 60.0;
@@ -86,8 +71,9 @@ std::string trend_unit_label(const TrendPlotKey& key) {
 }
 
 std::string trend_plot_title(const TrendPlotKey& key) {
+    if (key.quantity == Quantity::Count) return "Counts";
     const std::string title = quantity_title(key.quantity);
-    if (key.quantity == Quantity::Count || key.symbol.empty()) return title;
+    if (key.symbol.empty()) return title;
     return title + " (" + trend_unit_label(key) + ")";
 }
 

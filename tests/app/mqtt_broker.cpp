@@ -1,14 +1,12 @@
 #include "mqtt_broker.h"
 
-#include <arpa/inet.h>
+#include "loopback_ports.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <netinet/in.h>
-#include <set>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -17,43 +15,8 @@ extern char** environ;
 
 namespace selvane::test {
 
-namespace {
-
-sockaddr_in loopback(int port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
-
-// A port free now that this process has not handed out before: brokers
-// started later in the same test must not be given the same one.
-int free_port() {
-    static std::set<int> given;
-    for (;;) {
-        const int s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a = loopback(0);
-        socklen_t len = sizeof a;
-        bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-        close(s);
-        if (given.insert(ntohs(a.sin_port)).second) return ntohs(a.sin_port);
-    }
-}
-
-bool accepts(int port) {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = loopback(port);
-    const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    close(s);
-    return ok;
-}
-
-} // namespace
-
 MqttBroker::MqttBroker(const std::filesystem::path& dir) : config_(dir / "mosquitto.conf") {
-    port_ = free_port();
+    port_ = free_loopback_port();
     std::ofstream(config_) << "listener " << port_ << " 127.0.0.1\n"
                            << "allow_anonymous true\n";
 }
@@ -89,7 +52,7 @@ bool MqttBroker::add_tls_listener() {
         // A broker started as root reads its key after dropping to its own user.
         "chmod 644 server.key";
     if (std::system(script.c_str()) != 0) return false;
-    tls_port_ = free_port();
+    tls_port_ = free_loopback_port();
     std::ofstream(config_, std::ios::app)
         << "listener " << tls_port_ << " 127.0.0.1\n"
         << "cafile " << (dir / "ca.crt").string() << "\ncertfile " << (dir / "server.crt").string()
@@ -112,7 +75,10 @@ bool MqttBroker::start() {
     posix_spawn_file_actions_destroy(&files);
     if (spawned != 0) return false;
     for (int i = 0; i < 500; ++i) {
-        if (accepts(port_)) return true;
+        if (const int s = connect_to_loopback(port_); s >= 0) {
+            close(s);
+            return true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;

@@ -2,11 +2,9 @@
 
 #include "cli_process.h"
 
-#include <arpa/inet.h>
 #include <cctype>
 #include <csignal>
 #include <fstream>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -14,59 +12,13 @@
 
 namespace selvane::test {
 
-namespace {
-
-sockaddr_in loopback(int port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
-
-} // namespace
-
-int free_loopback_port() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = loopback(0);
-    socklen_t len = sizeof a;
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
-int listen_on_loopback(int port) {
-    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = loopback(port);
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 1) != 0) {
-        close(s);
-        return -1;
-    }
-    return s;
-}
-
-int connect_to_loopback(int port) {
-    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = loopback(port);
-    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(s);
-        return -1;
-    }
-    return s;
-}
-
 HttpReply http_request(int port, const std::string& method, const std::string& target,
                        const std::string& body, const std::string& content_type) {
     HttpReply reply;
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    const int s = connect_to_loopback(port);
+    if (s < 0) return reply;
     const timeval wait = {5, 0};
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    sockaddr_in a = loopback(port);
-    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(s);
-        return reply;
-    }
     std::string request = method + " " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n";
     if (!body.empty() || method == "POST")
         request += "Content-Type: " + content_type +

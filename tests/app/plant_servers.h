@@ -5,6 +5,8 @@
 // stopped with the object: a Prometheus server and an InfluxDB 1.x. Their
 // waits are real and bounded (seconds), polling their HTTP endpoints.
 
+#include "loopback_ports.h"
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -16,13 +18,6 @@
 #include <vector>
 
 namespace selvane::test {
-
-// A TCP port on 127.0.0.1 that nobody listens on at the moment.
-int free_loopback_port();
-// A socket listening on 127.0.0.1:port, as another program holding it; -1 when it cannot.
-int listen_on_loopback(int port);
-// A connection to 127.0.0.1:port; -1 when it cannot.
-int connect_to_loopback(int port);
 
 // Polls until ready() holds, at most timeout; whether it did.
 template <typename F>

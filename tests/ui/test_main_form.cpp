@@ -250,6 +250,7 @@ TEST_F(MainFormTest, TheKeyboardSelectsNodesLikeAClick) {
 TEST_F(MainFormTest, ClosedClipboardKeepsCollectingButStaysClosed) {
     start_windows(two_nodes());
     click("BitBtnScan");
+    ASSERT_GE(terminal().size(), 2); // the scan's first line, not left to the timer
     click_line("ListBoxTerminal", 0);
     EXPECT_TRUE(windows->clipboard->isVisible());
     windows->clipboard->close();

@@ -24,21 +24,6 @@ std::string object_part(const std::string& text) {
     return out;
 }
 
-const char* quantity_title(Quantity q) {
-    switch (q) {
-    case Quantity::Count: return "Count";
-    case Quantity::Temperature: return "Temperature";
-    case Quantity::Humidity: return "Humidity";
-    case Quantity::Pressure: return "Pressure";
-    case Quantity::Weight: return "Weight";
-    case Quantity::WindSpeed: return "Wind speed";
-    case Quantity::WindDirection: return "Wind direction";
-    case Quantity::Voltage: return "Voltage";
-    case Quantity::Current: return "Current";
-    }
-    return "Value";
-}
-
 // Home Assistant's device class; none for directions and counts. A
 // barometer's millibars are the air's pressure.
 const char* device_class(const ValueUnit& u) {

@@ -336,6 +336,21 @@ void MqttPublisher::report_dropped(std::unique_lock<std::mutex>& lock) {
     lock.lock();
 }
 
+// Hands the next due message to the client with the lock released; false,
+// the message kept for later, when the client refused it.
+bool MqttPublisher::send_next(std::unique_lock<std::mutex>& lock) {
+    Message m = next_message();
+    ++outstanding_;
+    lock.unlock();
+    const bool sent = publish_now(m.topic, m.payload, m.retain, !m.retain);
+    lock.lock();
+    if (!sent) {
+        --outstanding_;
+        give_back(std::move(m));
+    }
+    return sent;
+}
+
 // Hands queued messages to the client library while the broker is connected
 // and keeps up.
 void MqttPublisher::run() {
@@ -346,16 +361,7 @@ void MqttPublisher::run() {
         });
         if (stopping_) return;
         if (dropped_ > 0) report_dropped(lock);
-        Message m = next_message();
-        ++outstanding_;
-        lock.unlock();
-        const bool sent = publish_now(m.topic, m.payload, m.retain, !m.retain);
-        lock.lock();
-        if (!sent) {
-            --outstanding_;
-            give_back(std::move(m));
-            connected_ = false; // until the client says it is connected again
-        }
+        if (!send_next(lock)) connected_ = false; // until the client says it is connected again
     }
 }
 
@@ -372,14 +378,7 @@ void MqttPublisher::flush_before_stop() {
             changed_.wait_until(lock, deadline,
                                 [&] { return !connected_ || outstanding_ < MAX_OUTSTANDING; });
             if (!connected_ || outstanding_ >= MAX_OUTSTANDING) break;
-            Message m = next_message();
-            ++outstanding_;
-            lock.unlock();
-            const bool sent = publish_now(m.topic, m.payload, m.retain, !m.retain);
-            lock.lock();
-            if (!sent) {
-                --outstanding_;
-                give_back(std::move(m));
+            if (!send_next(lock)) {
                 refused = true;
                 break;
             }

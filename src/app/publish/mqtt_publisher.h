@@ -92,6 +92,7 @@ class MqttPublisher {
     bool message_due() const;
     Message next_message();
     void give_back(Message m);
+    bool send_next(std::unique_lock<std::mutex>& lock);
 
     void run();
     void network();
