@@ -24,6 +24,7 @@ done
 dpkg-deb -e "$deb" "$scratch/control"
 [ -x "$scratch/control/postinst" ] || fail "no postinst"
 grep -q "udevadm control --reload-rules" "$scratch/control/postinst" || fail "postinst does not reload udev"
+grep -q "systemctl --system daemon-reload" "$scratch/control/postinst" || fail "postinst does not reload the units"
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
