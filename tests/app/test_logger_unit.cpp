@@ -2,6 +2,7 @@
 // expanded with its environment and its instance's environment file, the
 // program started as the installed one, the notify socket listening.
 
+#include "app/cli/cli_key_values.h"
 #include "cli_process.h"
 #include "cli_run.h"
 
@@ -16,32 +17,12 @@ namespace {
 using Env = std::map<std::string, std::string>;
 
 // Words as systemd splits them: at blanks, with double or single quotes
-// holding blanks (and the quotes removed).
+// holding blanks (and the quotes removed), as a command's words are split.
 std::vector<std::string> split_words(const std::string& text) {
-    std::vector<std::string> words;
-    std::string word;
-    bool in_word = false;
-    char quote = 0;
-    for (char c : text) {
-        if (quote) {
-            if (c == quote)
-                quote = 0;
-            else
-                word += c;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-            in_word = true;
-        } else if (c == ' ' || c == '\t') {
-            if (in_word) words.push_back(word);
-            word.clear();
-            in_word = false;
-        } else {
-            word += c;
-            in_word = true;
-        }
-    }
-    if (in_word) words.push_back(word);
-    return words;
+    std::string error;
+    auto words = cli::quoted_words(text, error);
+    EXPECT_TRUE(words) << error << ": " << text;
+    return words.value_or(std::vector<std::string>{});
 }
 
 void assign(Env& env, const std::string& assignment) {
